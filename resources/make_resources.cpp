@@ -1,0 +1,94 @@
+// Renders the program's own pictures at build time: the sample photograph
+// that the window shows before the first photo, and the window icon.
+// Usage: make_resources SAMPLE.jpg ICON.png
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// A lake under evening hills, drawn with shapes only so it renders the same
+// on every machine.
+QImage samplePhoto()
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    QLinearGradient sky(0, 0, 0, 300);
+    sky.setColorAt(0.0, QColor(38, 70, 140));
+    sky.setColorAt(0.6, QColor(240, 160, 110));
+    sky.setColorAt(1.0, QColor(252, 214, 150));
+    p.fillRect(0, 0, 640, 300, sky);
+
+    QRadialGradient sun(430, 250, 60);
+    sun.setColorAt(0.0, QColor(255, 250, 220));
+    sun.setColorAt(0.5, QColor(255, 220, 140, 200));
+    sun.setColorAt(1.0, QColor(255, 200, 120, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sun);
+    p.drawEllipse(QPointF(430, 250), 60, 60);
+
+    const auto hills = [&p](const QColor& colour, int base, int amplitude, int phase) {
+        QPainterPath path(QPointF(0, 480));
+        for (int x = 0; x <= 640; x += 8) {
+            const double y = base - amplitude * (0.6 + 0.4 * std::sin((x + phase) / 70.0)) *
+                                        (0.7 + 0.3 * std::cos((x - phase) / 23.0));
+            path.lineTo(x, y);
+        }
+        path.lineTo(640, 480);
+        p.fillPath(path, colour);
+    };
+    hills(QColor(92, 84, 120), 300, 110, 0);
+    hills(QColor(58, 66, 92), 310, 70, 140);
+
+    QLinearGradient lake(0, 300, 0, 480);
+    lake.setColorAt(0.0, QColor(230, 170, 130));
+    lake.setColorAt(1.0, QColor(30, 50, 90));
+    p.fillRect(0, 310, 640, 170, lake);
+    p.setPen(QPen(QColor(255, 240, 200, 120), 2));
+    for (int i = 0; i < 9; ++i)
+        p.drawLine(400 - i * 6, 330 + i * 16, 460 + i * 6, 330 + i * 16);
+    return image;
+}
+
+// A camera lens on a blue ground.
+QImage icon()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 90, 160));
+    p.drawRoundedRect(QRectF(1, 5, 30, 22), 4, 4);
+    p.setBrush(QColor(40, 90, 160));
+    p.drawRect(QRectF(9, 2, 10, 5));
+    p.setBrush(QColor(235, 240, 250));
+    p.drawEllipse(QPointF(16, 16), 8.5, 8.5);
+    p.setBrush(QColor(30, 40, 60));
+    p.drawEllipse(QPointF(16, 16), 5.5, 5.5);
+    p.setBrush(QColor(250, 200, 90));
+    p.drawEllipse(QPointF(14, 14), 1.6, 1.6);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_resources SAMPLE.jpg ICON.png\n");
+        return 2;
+    }
+    if (!samplePhoto().save(QString::fromLocal8Bit(argv[1]), "JPEG", 90) ||
+        !icon().save(QString::fromLocal8Bit(argv[2]), "PNG"))
+        return 1;
+    return 0;
+}

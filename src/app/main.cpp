@@ -1,0 +1,30 @@
+#include "catalogue/folder_selection.h"
+#include "platform/files.h"
+#include "platform/qt_dialogs.h"
+#include "window/main.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(platform::programName);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
+
+    // Qt's own dialog buttons in Japanese, whatever the machine's locale.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_ja"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+
+    platform::QtDialogs dialogs;
+    Main window(dialogs, catalogue::commandLineFromArguments(arguments), platform::programFolder());
+    dialogs.setParent(&window);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,24 @@
+// Lower-case renaming of every listed photo file.
+
+#include "catalogue/module1.h"
+#include "catalogue/renaming.h"
+#include "window/main.h"
+
+#include <QLabel>
+
+namespace {
+const QString messageTitle = QStringLiteral("メッセージ");
+const QString errorTitle = QStringLiteral("エラー");
+} // namespace
+
+void Main::k_komoji_Click()
+{
+    // The comment box is not stored first: what was typed stays in the box.
+    const auto failure = catalogue::lowerCaseFileNames(Module1);
+    l_file_name->setText(Module1.file_name[static_cast<std::size_t>(Module1.photo_index)]);
+    if (failure) {
+        dialogs_.messageBox(failure->oldName + QLatin1Char(' ') + catalogue::cannotRenameText, errorTitle);
+        return;
+    }
+    dialogs_.messageBox(catalogue::renamedText, messageTitle);
+}

@@ -1,0 +1,157 @@
+#include "album_page.h"
+
+#include "platform/date_text.h"
+#include "platform/native_names.h"
+
+namespace album {
+
+namespace {
+
+// Markup characters of an attribute value.
+QString escapeMarkup(QChar ch)
+{
+    switch (ch.unicode()) {
+    case u'&':
+        return QStringLiteral("&amp;");
+    case u'<':
+        return QStringLiteral("&lt;");
+    case u'>':
+        return QStringLiteral("&gt;");
+    case u'"':
+        return QStringLiteral("&quot;");
+    default:
+        return {};
+    }
+}
+
+QString percentByte(int byte)
+{
+    return QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// A typed line break inside a comment ends a page line like every other.
+QString withPageLineEnds(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return out;
+}
+
+} // namespace
+
+QString imageSource(const QString& fileName)
+{
+    QString out;
+    out.reserve(fileName.size());
+    for (const QChar ch : fileName) {
+        // A byte of a name that is not UTF-8 can only be given by its value.
+        if (const int raw = platform::escapedByte(ch.unicode()); raw >= 0) {
+            out += percentByte(raw);
+            continue;
+        }
+        if (ch == u'%' || ch == u'#' || ch == u'?') {
+            out += percentByte(ch.unicode());
+            continue;
+        }
+        const QString markup = escapeMarkup(ch);
+        out += markup.isEmpty() ? QString(ch) : markup;
+    }
+    return out;
+}
+
+QString imageAlternative(const QString& fileName)
+{
+    QString out;
+    out.reserve(fileName.size());
+    for (const QChar ch : fileName) {
+        if (platform::escapedByte(ch.unicode()) >= 0) {
+            out += QChar(QChar::ReplacementCharacter);
+            continue;
+        }
+        const QString markup = escapeMarkup(ch);
+        out += markup.isEmpty() ? QString(ch) : markup;
+    }
+    return out;
+}
+
+void AlbumPageWriter::writeHead()
+{
+    row(QStringLiteral("<HTML>"));
+    row(QStringLiteral("<HEAD>"));
+    row(QStringLiteral(R"(<meta http-equiv="Content-Type" content="text/html; charset=Shift_JIS">)"));
+    row(QStringLiteral(R"(<META NAME="robots" CONTENT="noindex,nofollow">)"));
+}
+
+void AlbumPageWriter::writeTitle(const QString& title, const PhotoTable& table)
+{
+    // The title date is always that of slot 0, included or not.
+    const QString titleDate = platform::dateTextFormat(table.file_date[0], QStringLiteral("yyyy/m/d(ddd)"));
+    row(QStringLiteral("<TITLE>") + title + QLatin1Char(' ') + titleDate + QStringLiteral("</TITLE>"));
+    row(QStringLiteral("</HEAD>"));
+    row(QStringLiteral(R"(<BODY text="#000000" bgcolor="#FFFFFF">)"));
+    row(QString());
+    row(QStringLiteral("<H2>") + title + QStringLiteral("</H2>"));
+}
+
+void AlbumPageWriter::writeTemplateLine(const QString& line)
+{
+    row(line + QStringLiteral("<BR>"));
+}
+
+void AlbumPageWriter::writePhotos(const PhotoTable& table)
+{
+    // Days are told apart by their texts, not by their date values.
+    QString previousDay;
+    for (std::int32_t slot = 0; slot <= table.photo_count - 1; ++slot) {
+        const auto i = static_cast<std::size_t>(slot);
+        if (table.out_flag[i] != 0)
+            continue;
+        const QString dayText = platform::dateTextFormat(table.file_date[i], QStringLiteral("dddddd(aaa)"));
+        if (dayText != previousDay)
+            writeDay(dayText);
+        previousDay = dayText;
+        writePhoto(table.file_name[i], table.file_date[i], table.comment[i]);
+    }
+}
+
+void AlbumPageWriter::writeDay(const QString& dayText)
+{
+    row(QStringLiteral("<HR>"));
+    row(dayText + QStringLiteral("<BR>"));
+    row(QStringLiteral("<BR>"));
+}
+
+void AlbumPageWriter::writePhoto(const QString& name, platform::OleDate date, const QString& comment)
+{
+    row(QStringLiteral(R"(<IMG SRC="%1" ALT="%2" WIDTH="640" HEIGHT="480" VSPACE="5"><BR>)")
+            .arg(imageSource(name), imageAlternative(name)));
+    row(platform::dateTextFormat(date, QStringLiteral("hh:nn")) + QLatin1Char(' '));
+    row(withPageLineEnds(comment) + QStringLiteral("<BR>"));
+    row(QStringLiteral("<BR>"));
+}
+
+void AlbumPageWriter::writeClosing()
+{
+    for (int i = 0; i < 4; ++i)
+        row(QString());
+    row(QStringLiteral("</body>"));
+    row(QStringLiteral("</html>"));
+}
+
+QStringList albumPageRows(const PhotoTable& table, const QString& title,
+                          const QStringList& templateLines)
+{
+    QStringList rows;
+    AlbumPageWriter writer([&rows](const QString& row) { rows.append(row); });
+    writer.writeHead();
+    writer.writeTitle(title, table);
+    for (const QString& line : templateLines)
+        writer.writeTemplateLine(line);
+    writer.writePhotos(table);
+    writer.writeClosing();
+    return rows;
+}
+
+} // namespace album

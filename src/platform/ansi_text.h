@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace platform {
+
+// A file operation that did not complete. The album export turns every one
+// of these into its single failure message.
+class FileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Text for files goes out in the system's ANSI code page: CP932 (Shift_JIS),
+// as the page declares. A character that CP932 cannot carry becomes an HTML
+// numeric character reference (&#NNNNN;), so nothing is lost.
+QByteArray toAnsi(const QString& text);
+
+// Text read from files: UTF-8 when the whole input is valid UTF-8 (editors on
+// this platform save it), otherwise CP932. A leading byte-order mark is dropped.
+QString fromAnsi(const QByteArray& bytes);
+
+// Splits text into lines at CR LF, CR or LF. A line end at the very end gives
+// no empty last line; an empty text gives no lines.
+QStringList splitLines(const QString& text);
+
+// Text file for output: created or emptied, each line in CP932 and ended with
+// CR LF. Every write is checked: a short write or a failed flush or close
+// throws FileError, so a page that is not complete on disk is never reported
+// as written.
+class AnsiTextWriter
+{
+public:
+    explicit AnsiTextWriter(const std::filesystem::path& path);
+    ~AnsiTextWriter();
+    AnsiTextWriter(const AnsiTextWriter&) = delete;
+    AnsiTextWriter& operator=(const AnsiTextWriter&) = delete;
+
+    void writeLine(const QString& line);
+    void close();
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// Text file for input, read whole and split into lines as above.
+QStringList readTextLines(const std::filesystem::path& path);
+
+} // namespace platform

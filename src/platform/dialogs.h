@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace platform {
+
+// The program's name: the window caption, and the title of a message box
+// that has none of its own.
+inline const QString programName = QStringLiteral("Miramido");
+
+enum class MessageIcon
+{
+    None,
+    Information,
+};
+
+struct OpenFileChoice
+{
+    QString fullPath;  // empty when the dialog was cancelled
+    QString fileTitle; // the name part of fullPath
+};
+
+// Shown while a long piece of work runs; counts steps, has no cancel button.
+class Progress
+{
+public:
+    virtual ~Progress() = default;
+    virtual void setValue(int done) = 0;
+};
+
+// Every modal dialog of the program and the hand-over of a document to the
+// desktop. The window uses the Qt implementation; tests script the answers.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // Modal, a single OK button. An empty title shows the program's name.
+    virtual void messageBox(const QString& text, const QString& title,
+                            MessageIcon icon = MessageIcon::None) = 0;
+
+    // OK and Cancel, an empty entry field; Cancel gives an empty text.
+    virtual QString inputBox(const QString& prompt, const QString& title) = 0;
+
+    // The open-file dialog with one filter entry. Both texts are empty when
+    // the user cancels.
+    virtual OpenFileChoice openFileDialog(const QString& filter) = 0;
+
+    // Hands a document to the desktop, which opens it with the program
+    // associated with it. The result is not examined.
+    virtual void openDocument(const QString& absolutePath) = 0;
+
+    virtual std::unique_ptr<Progress> startProgress(const QString& label, int total) = 0;
+};
+
+} // namespace platform

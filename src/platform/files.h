@@ -1,0 +1,51 @@
+#pragma once
+
+#include "date_text.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+// The "*.jpg" listing of the current directory: names that end in ".jpg" in
+// any letter case and that are regular files (a symbolic link counts when it
+// leads to one). The directory's own order is arbitrary here, so the names
+// come sorted as a case-insensitive file system lists them: letter case
+// ignored, names equal but for case then by their exact text. Photos taken in
+// the same second keep one order from run to run.
+QStringList listJpegFiles();
+
+// Ordering used by the listing.
+bool listingOrderLess(const QString& a, const QString& b);
+
+// Last-modified time of a file in the current directory, local time, whole
+// seconds. Empty when the file cannot be examined.
+std::optional<OleDate> lastModified(const QString& name);
+
+// The name that the last component of `folderPath` has on disk: the same text
+// on a case-sensitive file system, the stored letter case on one that ignores
+// case. Empty when no such folder exists.
+std::optional<QString> storedFolderName(const QString& folderPath);
+
+bool changeDirectory(const QString& folder);
+QString currentDirectory();
+
+// Fails when anything of that name exists.
+void makeDirectory(const QString& name);
+
+// A byte copy that never overwrites an existing target and that keeps the
+// source's last-modified time. Throws FileError.
+void copyFileNoReplace(const QString& source, const QString& target);
+
+// Renames `from` to `to` without ever replacing another file. Where `to` is
+// the same file (a file system that ignores case), the spelling still
+// changes. Throws FileError.
+void renameNoReplace(const QString& from, const QString& to);
+
+// The folder that holds the running program.
+std::filesystem::path programFolder();
+
+} // namespace platform

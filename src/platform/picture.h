@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace platform {
+
+// Loads the picture of a JPEG file for a box of `box` pixels. The picture is
+// decoded at about the box size (a camera photo need not be decoded whole),
+// turned as its EXIF orientation says, and stretched to exactly `box`.
+// Returns a null image when the file cannot be shown.
+QImage loadPicture(const QString& name, QSize box);
+
+} // namespace platform

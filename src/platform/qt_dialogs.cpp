@@ -1,0 +1,89 @@
+#include "qt_dialogs.h"
+
+#include "native_names.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+
+class QtProgress : public Progress
+{
+public:
+    QtProgress(QWidget* parent, const QString& label, int total)
+        : dialog_(label, QString(), 0, total, parent)
+    {
+        dialog_.setWindowTitle(programName);
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setCancelButton(nullptr);
+        dialog_.setMinimumDuration(500);
+        dialog_.setAutoClose(false);
+        dialog_.setValue(0);
+    }
+
+    // setValue on a modal progress dialog also processes pending events, so
+    // the window keeps repainting while the work goes on.
+    void setValue(int done) override { dialog_.setValue(done); }
+
+private:
+    QProgressDialog dialog_;
+};
+
+} // namespace
+
+void QtDialogs::messageBox(const QString& text, const QString& title, MessageIcon icon)
+{
+    QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information
+                                                     : QMessageBox::NoIcon,
+                    title.isEmpty() ? programName : title, text, QMessageBox::Ok, parent_);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString QtDialogs::inputBox(const QString& prompt, const QString& title)
+{
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.textValue();
+}
+
+OpenFileChoice QtDialogs::openFileDialog(const QString& filter)
+{
+    // Show "*.jpg" as the filter, but match ".JPG" and every other spelling
+    // too, as a file system that ignores case would.
+    QString pattern;
+    for (const QChar ch : filter) {
+        if (ch.isLetter())
+            pattern += QStringLiteral("[%1%2]").arg(ch.toLower(), ch.toUpper());
+        else
+            pattern += ch;
+    }
+    const QString path = QFileDialog::getOpenFileName(
+        parent_, QString(), QString(), QStringLiteral("%1 (%2)").arg(filter, pattern));
+    if (path.isEmpty())
+        return {};
+    return {path, QFileInfo(path).fileName()};
+}
+
+void QtDialogs::openDocument(const QString& absolutePath)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath));
+}
+
+std::unique_ptr<Progress> QtDialogs::startProgress(const QString& label, int total)
+{
+    return std::make_unique<QtProgress>(parent_, label, total);
+}
+
+} // namespace platform
