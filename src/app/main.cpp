@@ -1,7 +1,8 @@
+#include "window/main.h"
+
 #include "catalogue/folder_selection.h"
 #include "platform/files.h"
 #include "platform/qt_dialogs.h"
-#include "window/main.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

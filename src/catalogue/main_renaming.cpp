@@ -17,7 +17,8 @@ void Main::k_komoji_Click()
     const auto failure = catalogue::lowerCaseFileNames(Module1);
     l_file_name->setText(Module1.file_name[static_cast<std::size_t>(Module1.photo_index)]);
     if (failure) {
-        dialogs_.messageBox(failure->oldName + QLatin1Char(' ') + catalogue::cannotRenameText, errorTitle);
+        dialogs_.messageBox(failure->oldName + QLatin1Char(' ') + catalogue::cannotRenameText,
+                            errorTitle);
         return;
     }
     dialogs_.messageBox(catalogue::renamedText, messageTitle);

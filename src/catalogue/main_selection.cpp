@@ -23,7 +23,8 @@ void Main::Form_Load()
 
 void Main::k_open_Click()
 {
-    const auto choice = catalogue::selectFromDialog(dialogs_.openFileDialog(QStringLiteral("*.jpg")));
+    const auto choice =
+        catalogue::selectFromDialog(dialogs_.openFileDialog(QStringLiteral("*.jpg")));
     if (!choice)
         return; // cancelled: table, folder texts and current directory stay
     selectFolder(choice->work_dir, choice->disp_dir);

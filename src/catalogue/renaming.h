@@ -3,7 +3,6 @@
 #include "module1.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace catalogue {

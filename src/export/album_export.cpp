@@ -22,7 +22,8 @@ void copyIncludedPhotos(const PhotoTable& table, platform::Dialogs& dialogs)
         const auto i = static_cast<std::size_t>(slot);
         if (table.out_flag[i] != 0)
             continue;
-        platform::copyFileNoReplace(table.file_name[i], outputFolder + QLatin1Char('/') + table.file_name[i]);
+        platform::copyFileNoReplace(table.file_name[i],
+                                    outputFolder + QLatin1Char('/') + table.file_name[i]);
         progress->setValue(++copied);
     }
 }

@@ -4,7 +4,6 @@
 #include "platform/dialogs.h"
 
 #include <QString>
-
 #include <filesystem>
 
 namespace album {

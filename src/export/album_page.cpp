@@ -80,15 +80,18 @@ void AlbumPageWriter::writeHead()
 {
     row(QStringLiteral("<HTML>"));
     row(QStringLiteral("<HEAD>"));
-    row(QStringLiteral(R"(<meta http-equiv="Content-Type" content="text/html; charset=Shift_JIS">)"));
+    row(QStringLiteral(
+        R"(<meta http-equiv="Content-Type" content="text/html; charset=Shift_JIS">)"));
     row(QStringLiteral(R"(<META NAME="robots" CONTENT="noindex,nofollow">)"));
 }
 
 void AlbumPageWriter::writeTitle(const QString& title, const PhotoTable& table)
 {
     // The title date is always that of slot 0, included or not.
-    const QString titleDate = platform::dateTextFormat(table.file_date[0], QStringLiteral("yyyy/m/d(ddd)"));
-    row(QStringLiteral("<TITLE>") + title + QLatin1Char(' ') + titleDate + QStringLiteral("</TITLE>"));
+    const QString titleDate =
+        platform::dateTextFormat(table.file_date[0], QStringLiteral("yyyy/m/d(ddd)"));
+    row(QStringLiteral("<TITLE>") + title + QLatin1Char(' ') + titleDate +
+        QStringLiteral("</TITLE>"));
     row(QStringLiteral("</HEAD>"));
     row(QStringLiteral(R"(<BODY text="#000000" bgcolor="#FFFFFF">)"));
     row(QString());
@@ -108,7 +111,8 @@ void AlbumPageWriter::writePhotos(const PhotoTable& table)
         const auto i = static_cast<std::size_t>(slot);
         if (table.out_flag[i] != 0)
             continue;
-        const QString dayText = platform::dateTextFormat(table.file_date[i], QStringLiteral("dddddd(aaa)"));
+        const QString dayText =
+            platform::dateTextFormat(table.file_date[i], QStringLiteral("dddddd(aaa)"));
         if (dayText != previousDay)
             writeDay(dayText);
         previousDay = dayText;
@@ -123,7 +127,8 @@ void AlbumPageWriter::writeDay(const QString& dayText)
     row(QStringLiteral("<BR>"));
 }
 
-void AlbumPageWriter::writePhoto(const QString& name, platform::OleDate date, const QString& comment)
+void AlbumPageWriter::writePhoto(const QString& name, platform::OleDate date,
+                                 const QString& comment)
 {
     row(QStringLiteral(R"(<IMG SRC="%1" ALT="%2" WIDTH="640" HEIGHT="480" VSPACE="5"><BR>)")
             .arg(imageSource(name), imageAlternative(name)));

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 namespace album {
@@ -21,11 +20,11 @@ class AlbumPageWriter
 public:
     explicit AlbumPageWriter(RowSink sink) : sink_(std::move(sink)) {}
 
-    void writeHead();                                    // rows 01 to 04
+    void writeHead();                                               // rows 01 to 04
     void writeTitle(const QString& title, const PhotoTable& table); // rows 05 to 09
-    void writeTemplateLine(const QString& line);        // row T
-    void writePhotos(const PhotoTable& table);           // day and photo blocks
-    void writeClosing();                                 // rows E1 to E6
+    void writeTemplateLine(const QString& line);                    // row T
+    void writePhotos(const PhotoTable& table);                      // day and photo blocks
+    void writeClosing();                                            // rows E1 to E6
 
 private:
     void row(const QString& text) { sink_(text); }

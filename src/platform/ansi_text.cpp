@@ -17,7 +17,8 @@ public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
+                                     to);
     }
     ~Iconv() { iconv_close(cd_); }
     Iconv(const Iconv&) = delete;
@@ -96,8 +97,10 @@ QByteArray toAnsi(const QString& text)
                 continue;
             // EILSEQ (or EINVAL, which a complete UTF-8 input cannot give):
             // the character at `in` has no CP932 form.
-            const std::size_t length = std::min(utf8Length(static_cast<unsigned char>(*in)), inLeft);
-            const uint codePoint = QString::fromUtf8(in, static_cast<qsizetype>(length)).toUcs4().value(0);
+            const std::size_t length =
+                std::min(utf8Length(static_cast<unsigned char>(*in)), inLeft);
+            const uint codePoint =
+                QString::fromUtf8(in, static_cast<qsizetype>(length)).toUcs4().value(0);
             out += "&#" + QByteArray::number(codePoint) + ';';
             in += length;
             inLeft -= length;
@@ -108,7 +111,8 @@ QByteArray toAnsi(const QString& text)
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
-        const bool pairedHigh = ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const bool pairedHigh =
+            ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         if (pairedHigh) {
             ++i;
             continue;

@@ -53,9 +53,9 @@ QString twoDigits(int n)
 
 OleDate toOleDate(const DateTimeParts& p)
 {
-    const long long days = daysFromCivil(p.year, static_cast<unsigned>(p.month),
-                                         static_cast<unsigned>(p.day)) -
-                           oleEpochDays;
+    const long long days =
+        daysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) -
+        oleEpochDays;
     const double fraction = (p.hour * 3600 + p.minute * 60 + p.second) / 86400.0;
     return days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
 }
@@ -102,7 +102,8 @@ QString dateTextGeneral(OleDate value)
                        .arg(p.year, 4, 10, QLatin1Char('0'))
                        .arg(twoDigits(p.month), twoDigits(p.day));
     if (p.hour != 0 || p.minute != 0 || p.second != 0)
-        text += QStringLiteral(" %1:%2:%3").arg(p.hour).arg(twoDigits(p.minute), twoDigits(p.second));
+        text +=
+            QStringLiteral(" %1:%2:%3").arg(p.hour).arg(twoDigits(p.minute), twoDigits(p.second));
     return text;
 }
 

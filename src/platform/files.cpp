@@ -49,7 +49,8 @@ bool endsWithJpg(std::string_view name)
         return false;
     const std::string_view tail = name.substr(name.size() - 4);
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return tail[0] == '.' && lower(tail[1]) == 'j' && lower(tail[2]) == 'p' && lower(tail[3]) == 'g';
+    return tail[0] == '.' && lower(tail[1]) == 'j' && lower(tail[2]) == 'p' &&
+           lower(tail[3]) == 'g';
 }
 
 [[noreturn]] void fail(const std::string& what, int error)
@@ -77,7 +78,9 @@ QStringList listJpegFiles()
         const std::string_view name = entry->d_name;
         if (!endsWithJpg(name))
             continue;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (stat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         names.append(nameFromNative(name));
@@ -88,7 +91,9 @@ QStringList listJpegFiles()
 
 std::optional<OleDate> lastModified(const QString& name)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(nameToNative(name).c_str(), &st) != 0)
         return std::nullopt;
     return oleDateFromTime(st.st_mtim.tv_sec);
@@ -97,7 +102,9 @@ std::optional<OleDate> lastModified(const QString& name)
 std::optional<QString> storedFolderName(const QString& folderPath)
 {
     const std::string path = nameToNative(folderPath);
-    struct stat target{};
+    struct stat target
+    {
+    };
     if (stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
         return std::nullopt;
 
@@ -117,7 +124,9 @@ std::optional<QString> storedFolderName(const QString& folderPath)
                 return nameFromNative(name);
             if (sameFolder || name == "." || name == "..")
                 continue;
-            struct stat st{};
+            struct stat st
+            {
+            };
             const std::string candidate = (parent == "/" ? "" : parent) + "/" + std::string(name);
             if (strcasecmp(name.data(), last.c_str()) == 0 && stat(candidate.c_str(), &st) == 0 &&
                 st.st_dev == target.st_dev && st.st_ino == target.st_ino)
@@ -154,7 +163,9 @@ void copyFileNoReplace(const QString& source, const QString& target)
     Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         fail("cannot open " + from, errno);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(in.get(), &st) != 0)
         fail("cannot examine " + from, errno);
     if (!S_ISREG(st.st_mode))
@@ -175,7 +186,8 @@ void copyFileNoReplace(const QString& source, const QString& target)
         if (got == 0)
             break;
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
+            const ssize_t put =
+                ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
@@ -205,14 +217,18 @@ void renameNoReplace(const QString& fromName, const QString& toName)
 
     // On a file system that ignores case the new spelling names the same
     // file. Go through a free temporary name so the spelling changes.
-    struct stat a{};
-    struct stat b{};
+    struct stat a
+    {
+    };
+    struct stat b
+    {
+    };
     if (stat(from.c_str(), &a) != 0 || lstat(to.c_str(), &b) != 0 || a.st_dev != b.st_dev ||
         a.st_ino != b.st_ino)
         fail("cannot rename " + from, error);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = ".miramido-rename-" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(attempt);
+        const std::string temporary =
+            ".miramido-rename-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
         if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, temporary.c_str(), RENAME_NOREPLACE) != 0) {
             if (errno == EEXIST)
                 continue;

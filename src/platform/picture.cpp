@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
-
 #include <fcntl.h>
 #include <unistd.h>
 

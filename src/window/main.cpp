@@ -71,9 +71,12 @@ void Main::buildControls()
     };
 
     k_open = button(QStringLiteral("k_open"), QStringLiteral("開く(&O)"), twips(120, 0, 855, 375));
-    k_decre = button(QStringLiteral("k_decre"), QStringLiteral("前へ(&B)"), twips(1440, 0, 855, 375));
-    k_incre = button(QStringLiteral("k_incre"), QStringLiteral("次へ(&N)"), twips(2400, 0, 855, 375));
-    Label1 = label(QStringLiteral("Label1"), QStringLiteral("FILE名："), twips(3360, 120, 615, 255));
+    k_decre =
+        button(QStringLiteral("k_decre"), QStringLiteral("前へ(&B)"), twips(1440, 0, 855, 375));
+    k_incre =
+        button(QStringLiteral("k_incre"), QStringLiteral("次へ(&N)"), twips(2400, 0, 855, 375));
+    Label1 =
+        label(QStringLiteral("Label1"), QStringLiteral("FILE名："), twips(3360, 120, 615, 255));
     l_file_name = label(QStringLiteral("l_file_name"), QString(), twips(4080, 120, 1695, 255));
     Label2 = label(QStringLiteral("Label2"), QStringLiteral("日時："), twips(5880, 120, 495, 255));
     l_file_date = label(QStringLiteral("l_file_date"), QString(), twips(6480, 120, 2055, 255));
@@ -89,7 +92,8 @@ void Main::buildControls()
     outSwGroup_ = new QButtonGroup(this);
     const std::array<QString, 2> outSwCaptions{QStringLiteral("HOME PAGE に加える(&J)"),
                                                QStringLiteral("HOME PAGE に加えない(&K)")};
-    const std::array<QRect, 2> outSwPlaces{twips(120, 7800, 2295, 180), twips(120, 8040, 2535, 180)};
+    const std::array<QRect, 2> outSwPlaces{twips(120, 7800, 2295, 180),
+                                           twips(120, 8040, 2535, 180)};
     for (std::size_t i = 0; i < k_out_sw.size(); ++i) {
         k_out_sw[i] = new QRadioButton(outSwCaptions[i], client);
         k_out_sw[i]->setObjectName(QStringLiteral("k_out_sw(%1)").arg(i));
@@ -104,13 +108,14 @@ void Main::buildControls()
     l_comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     l_comment->setTabChangesFocus(true);
 
-    k_komoji = button(QStringLiteral("k_komoji"), QStringLiteral("小文字(&S)"), twips(8760, 7800, 975, 375));
+    k_komoji = button(QStringLiteral("k_komoji"), QStringLiteral("小文字(&S)"),
+                      twips(8760, 7800, 975, 375));
 
     for (QPushButton* photoCommand : {k_decre, k_incre, k_list, k_komoji})
         photoCommand->setEnabled(false);
 
     // The Tab key follows the layout's tab indexes; labels take no focus.
-    const std::array<QWidget*, 8> tabOrder{k_open, k_decre,    k_incre,   k_list,
+    const std::array<QWidget*, 8> tabOrder{k_open,      k_decre,     k_incre,   k_list,
                                            k_out_sw[0], k_out_sw[1], l_comment, k_komoji};
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);

@@ -3,7 +3,6 @@
 #include "platform/dialogs.h"
 
 #include <QMainWindow>
-
 #include <array>
 #include <filesystem>
 

@@ -1,0 +1,62 @@
+#include "scripted_dialogs.h"
+
+namespace {
+
+class RecordedProgress : public platform::Progress
+{
+public:
+    explicit RecordedProgress(std::vector<int>& values) : values_(values) {}
+    void setValue(int done) override { values_.push_back(done); }
+
+private:
+    std::vector<int>& values_;
+};
+
+} // namespace
+
+void ScriptedDialogs::messageBox(const QString& text, const QString& title,
+                                 platform::MessageIcon icon)
+{
+    messages.push_back({text, title, icon});
+    if (whileMessageOpen)
+        whileMessageOpen(messages.back());
+}
+
+QString ScriptedDialogs::inputBox(const QString& prompt, const QString& title)
+{
+    inputBoxes.emplace_back(prompt, title);
+    if (inputAnswers.empty())
+        return {};
+    QString answer = inputAnswers.front();
+    inputAnswers.pop_front();
+    return answer;
+}
+
+platform::OpenFileChoice ScriptedDialogs::openFileDialog(const QString& filter)
+{
+    openFileFilters.append(filter);
+    if (openFileAnswers.empty())
+        return {};
+    platform::OpenFileChoice answer = openFileAnswers.front();
+    openFileAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedDialogs::openDocument(const QString& absolutePath)
+{
+    openedDocuments.append(absolutePath);
+}
+
+std::unique_ptr<platform::Progress> ScriptedDialogs::startProgress(const QString&, int total)
+{
+    progressTotals.push_back(total);
+    return std::make_unique<RecordedProgress>(progressValues);
+}
+
+QStringList ScriptedDialogs::messageTexts() const
+{
+    QStringList texts;
+    for (const Message& m : messages)
+        texts.append(m.text);
+    return texts;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
+
+// Dialogs for tests: answers come from a script, and everything shown is
+// recorded in order.
+class ScriptedDialogs : public platform::Dialogs
+{
+public:
+    struct Message
+    {
+        QString text;
+        QString title; // as passed; empty means the box shows the program's name
+        platform::MessageIcon icon = platform::MessageIcon::None;
+        bool operator==(const Message&) const = default;
+    };
+
+    // Answers, used in order. An input box with no scripted answer is
+    // cancelled; so is an open-file dialog.
+    std::deque<QString> inputAnswers;
+    std::deque<platform::OpenFileChoice> openFileAnswers;
+
+    // Runs while a message box is open, before it is closed (the user acting
+    // meanwhile, e.g. deleting a folder). Called with the message shown.
+    std::function<void(const Message&)> whileMessageOpen;
+
+    std::vector<Message> messages;
+    std::vector<std::pair<QString, QString>> inputBoxes; // prompt, title
+    QStringList openFileFilters;
+    QStringList openedDocuments;
+    std::vector<int> progressTotals;
+    std::vector<int> progressValues;
+
+    void messageBox(const QString& text, const QString& title, platform::MessageIcon icon) override;
+    QString inputBox(const QString& prompt, const QString& title) override;
+    platform::OpenFileChoice openFileDialog(const QString& filter) override;
+    void openDocument(const QString& absolutePath) override;
+    std::unique_ptr<platform::Progress> startProgress(const QString& label, int total) override;
+
+    QStringList messageTexts() const;
+};

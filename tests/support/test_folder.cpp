@@ -1,0 +1,98 @@
+#include "test_folder.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <fcntl.h>
+#include <fstream>
+#include <stdexcept>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+TestFolder::TestFolder()
+{
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "miramido-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+TestFolder::~TestFolder()
+{
+    std::error_code error;
+    if (!previous_.empty())
+        std::filesystem::current_path(previous_, error);
+    // Leave no read-only corner behind that would stop the removal.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_directory(error) && !it->is_symlink(error))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, error);
+    std::filesystem::remove_all(path_, error);
+}
+
+QString TestFolder::qpath() const
+{
+    return QString::fromStdString(path_.string());
+}
+
+void TestFolder::enter()
+{
+    if (previous_.empty())
+        previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+}
+
+std::filesystem::path TestFolder::write(const std::string& name, const QByteArray& bytes,
+                                        std::time_t mtime) const
+{
+    const std::filesystem::path file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.constData(), bytes.size());
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+    if (mtime != 0)
+        setModified(file, mtime);
+    return file;
+}
+
+std::filesystem::path TestFolder::writeJpeg(const std::string& name, std::time_t mtime, int width,
+                                            int height) const
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(30 + static_cast<int>(name.size() * 7 % 200), 120, 180));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    return write(name, bytes, mtime);
+}
+
+QByteArray TestFolder::read(const std::string& name) const
+{
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::time_t localTime(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+void setModified(const std::filesystem::path& file, std::time_t mtime)
+{
+    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0)
+        throw std::runtime_error("cannot set the time of " + file.string());
+}
