@@ -93,7 +93,7 @@ void BM_ExportAlbum(benchmark::State& state)
                   printed("%.0f ms against %.0f ms for cp (%.0f MB)", t.medianOurs() * 1e3,
                           t.medianReference() * 1e3, megabytes)});
 }
-BENCHMARK(BM_ExportAlbum)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportAlbum)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -69,6 +69,11 @@ template <typename Prepare, typename Reference, typename Ours>
 PairTimes timePair(benchmark::State& state, Prepare prepare, Reference reference, Ours ours)
 {
     PairTimes times;
+    // Once each untimed, so whichever runs first meets no colder cache.
+    prepare();
+    reference();
+    prepare();
+    ours();
     bool referenceFirst = true;
     for (auto _ : state) {
         std::array<double, 2> took{};
