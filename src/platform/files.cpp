@@ -58,6 +58,29 @@ bool endsWithJpg(std::string_view name)
     throw FileError(what + ": " + std::strerror(error));
 }
 
+// One buffer's worth of a plain read and write; 0 at the end of the source.
+ssize_t copyThroughBuffer(int in, int out, const std::string& from, const std::string& to)
+{
+    static thread_local std::array<char, 1 << 17> buffer{};
+    ssize_t got = 0;
+    do {
+        got = ::read(in, buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        fail("cannot read " + from, errno);
+    for (ssize_t done = 0; done < got;) {
+        const ssize_t put =
+            ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("cannot write " + to, errno);
+        }
+        done += put;
+    }
+    return got;
+}
+
 } // namespace
 
 bool listingOrderLess(const QString& a, const QString& b)
@@ -175,26 +198,32 @@ void copyFileNoReplace(const QString& source, const QString& target)
     if (out.get() < 0)
         fail("cannot create " + to, errno);
 
-    std::array<char, 1 << 17> buffer{};
+    // In the kernel first, as cp does: one copy of the bytes instead of two
+    // through a buffer of ours. Where the file systems refuse, or a file that
+    // claims no size gives nothing at once, reading and writing goes on from
+    // wherever the kernel stopped.
+    bool inKernel = true;
+    bool copiedAny = false;
     for (;;) {
-        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
+        ssize_t got = 0;
+        if (inKernel) {
+            got = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, std::size_t{1} << 30, 0);
+            if (got < 0 && errno == EINTR)
                 continue;
-            fail("cannot read " + from, errno);
+            if ((got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                             errno == EOPNOTSUPP || errno == EPERM)) ||
+                (got == 0 && !copiedAny)) {
+                inKernel = false;
+                continue;
+            }
+            if (got < 0)
+                fail("cannot copy " + from + " to " + to, errno);
+        } else {
+            got = copyThroughBuffer(in.get(), out.get(), from, to);
         }
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put =
-                ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail("cannot write " + to, errno);
-            }
-            done += put;
-        }
+        copiedAny = true;
     }
     const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
     if (futimens(out.get(), times.data()) != 0)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace bench {
+
+// Answers every dialog at once: the title prompt with a fixed title, the
+// open-file dialog as cancelled. Messages are kept to check a run worked.
+class BenchDialogs : public platform::Dialogs
+{
+public:
+    QString title = QStringLiteral("ベンチマーク");
+    QStringList messages;
+
+    void messageBox(const QString& text, const QString&, platform::MessageIcon) override
+    {
+        messages.append(text);
+    }
+    QString inputBox(const QString&, const QString&) override { return title; }
+    platform::OpenFileChoice openFileDialog(const QString&) override { return {}; }
+    void openDocument(const QString&) override {}
+    std::unique_ptr<platform::Progress> startProgress(const QString&, int) override
+    {
+        return std::make_unique<NoProgress>();
+    }
+
+private:
+    struct NoProgress : platform::Progress
+    {
+        void setValue(int) override {}
+    };
+};
+
+} // namespace bench

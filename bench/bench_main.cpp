@@ -1,0 +1,34 @@
+// Benchmarks of Miramido's own code, each against a reference measured in the
+// same run: these machines are shared and noisy, so only ratios are compared.
+
+#include "fixtures.h"
+#include "memory_bench.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+int main(int argc, char* argv[])
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc > 1 && std::strcmp(argv[1], bench::memoryChildFlag) == 0)
+        return bench::memoryChild(argc, argv);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication app(argc, argv);
+    int status = 0;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+        bench::printSummary();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        status = 1;
+    }
+    bench::Fixtures::removeAll();
+    benchmark::Shutdown();
+    return status;
+}

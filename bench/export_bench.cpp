@@ -1,0 +1,100 @@
+// Exporting: the album export of 201 large photos against cp of the same
+// files into a fresh folder, both measured in this run.
+
+#include "bench_dialogs.h"
+#include "catalogue/folder_scan.h"
+#include "export/album_export.h"
+#include "fixtures.h"
+#include "platform/files.h"
+
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace bench {
+
+namespace {
+
+// cp as a user would run it, keeping the times as the export does.
+bool runCp(const std::vector<std::string>& names, const std::filesystem::path& target)
+{
+    std::filesystem::create_directory(target);
+    std::vector<std::string> args{"cp", "--preserve=timestamps"};
+    args.insert(args.end(), names.begin(), names.end());
+    args.push_back(target.string());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::size_t filesIn(const std::filesystem::path& folder)
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+void BM_ExportAlbum(benchmark::State& state)
+{
+    const auto& folder = Fixtures::photoFolder();
+    enterFolder(folder);
+    auto table = std::make_unique<PhotoTable>();
+    if (catalogue::scanCurrentFolder(*table) != catalogue::ScanResult::Filled ||
+        table->photo_count != photoCount) {
+        state.SkipWithError("the photo folder did not scan");
+        return;
+    }
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < table->photo_count; ++i)
+        names.push_back(table->file_name[static_cast<std::size_t>(i)].toStdString());
+
+    const auto showcase = folder / album::outputFolder.toStdString();
+    const auto cpTarget = Fixtures::scratch("cp-target");
+    const QString dispDir = QString::fromStdString(folder.string());
+    BenchDialogs dialogs;
+    bool copied = true;
+    const auto clear = [&] {
+        // Each run starts from an empty target; a copy left behind would
+        // only be dropped from the cache, never written, once removed.
+        if (std::filesystem::exists(showcase) && filesIn(showcase) != names.size() + 1)
+            copied = false;
+        if (std::filesystem::exists(cpTarget) && filesIn(cpTarget) != names.size())
+            copied = false;
+        std::filesystem::remove_all(showcase);
+        std::filesystem::remove_all(cpTarget);
+        ::sync();
+    };
+    const PairTimes t = timePair(
+        state, clear, [&] { copied = runCp(names, cpTarget) && copied; },
+        [&] { album::exportAlbum(*table, dispDir, platform::programFolder(), dialogs); });
+    clear();
+    if (!copied || dialogs.messages.contains(album::failedText)) {
+        state.SkipWithError("a copy failed");
+        return;
+    }
+    const double ratio = t.ratio();
+    state.counters["of_cp"] = ratio;
+    const double megabytes =
+        static_cast<double>(std::filesystem::file_size(folder / names.front())) *
+        static_cast<double>(names.size()) / 1e6;
+    recordFigure({"2. Exporting 201 photos (copies and page), against cp of the same files",
+                  printed("%.2fx the time of cp", ratio), ratio, "at most 1.10x", true,
+                  ratio <= 1.10,
+                  printed("%.0f ms against %.0f ms for cp (%.0f MB)", t.medianOurs() * 1e3,
+                          t.medianReference() * 1e3, megabytes)});
+}
+BENCHMARK(BM_ExportAlbum)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+} // namespace bench

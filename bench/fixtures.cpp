@@ -1,0 +1,181 @@
+#include "fixtures.h"
+
+#include "photo_maker.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+std::unique_ptr<TempFolder>& rootHolder()
+{
+    static std::unique_ptr<TempFolder> folder;
+    return folder;
+}
+
+const std::unique_ptr<TempFolder>& root()
+{
+    if (!rootHolder())
+        rootHolder() = std::make_unique<TempFolder>();
+    return rootHolder();
+}
+
+std::string photoName(int i)
+{
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "DSC%05d.JPG", i);
+    return name.data();
+}
+
+std::filesystem::path makePhotoFolder()
+{
+    const auto folder = root()->path() / "photos";
+    std::filesystem::create_directory(folder);
+    std::fprintf(stderr, "Making %d photos of %dx%d in %s ...\n", photoCount, photoSize.width(),
+                 photoSize.height(), folder.c_str());
+    constexpr int distinct = 4;
+    for (int i = 0; i < distinct; ++i)
+        writePhoto(folder / photoName(i), static_cast<std::uint32_t>(i + 1));
+    for (int i = distinct; i < photoCount; ++i)
+        std::filesystem::copy_file(folder / photoName(i % distinct), folder / photoName(i));
+
+    // Times in a shuffled order, so the sort has work to do.
+    std::vector<int> order(photoCount);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(20260401));
+    constexpr std::int64_t start = 1775000000;
+    for (int i = 0; i < photoCount; ++i)
+        setModified(folder / photoName(i), start + 37 * order[static_cast<std::size_t>(i)]);
+
+    // Written out now, so the disk is quiet while anything is timed.
+    ::sync();
+    return folder;
+}
+
+std::filesystem::path makeScanFolder()
+{
+    const auto& photos = Fixtures::photoFolder();
+    const auto folder = root()->path() / "scan";
+    std::filesystem::create_directory(folder);
+    std::fprintf(stderr, "Making a folder of %d photos among %d other files ...\n", photoCount,
+                 otherFileCount);
+    for (int i = 0; i < photoCount; ++i)
+        std::filesystem::create_hard_link(photos / photoName(i), folder / photoName(i));
+    // What sits beside photos: raw files, sidecars, thumbnails, notes.
+    const std::array<const char*, 5> kinds{"IMG_%05d.CR2", "DSC%05d.JPG.xmp", "thumb%05d.jpeg",
+                                           "note%05d.txt", "MOV%05d.MP4"};
+    for (int i = 0; i < otherFileCount; ++i) {
+        std::array<char, 48> name{};
+        std::snprintf(name.data(), name.size(), kinds[static_cast<std::size_t>(i) % kinds.size()],
+                      i);
+        const int fd = ::open((folder / name.data()).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 || ::write(fd, "x", 1) != 1)
+            throw std::runtime_error("cannot make the scan folder");
+        ::close(fd);
+    }
+    ::sync();
+    return folder;
+}
+
+std::map<std::string, Figure>& figures()
+{
+    static std::map<std::string, Figure> all;
+    return all;
+}
+
+} // namespace
+
+const std::filesystem::path& Fixtures::photoFolder()
+{
+    static const std::filesystem::path folder = makePhotoFolder();
+    return folder;
+}
+
+const std::filesystem::path& Fixtures::scanFolder()
+{
+    static const std::filesystem::path folder = makeScanFolder();
+    return folder;
+}
+
+std::filesystem::path Fixtures::scratch(const std::string& name)
+{
+    return root()->path() / name;
+}
+
+void Fixtures::removeAll()
+{
+    // Out of the folder first: it is about to vanish.
+    std::filesystem::current_path("/");
+    rootHolder().reset();
+}
+
+void enterFolder(const std::filesystem::path& folder)
+{
+    std::filesystem::current_path(folder);
+}
+
+std::string printed(const char* format, ...)
+{
+    std::array<char, 256> text{};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    return text.data();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double PairTimes::median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double PairTimes::ratio() const
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size() && i < reference.size(); ++i)
+        ratios.push_back(ours[i] / reference[i]);
+    return median(ratios);
+}
+
+void recordFigure(const Figure& figure)
+{
+    figures()[figure.what] = figure;
+}
+
+void printSummary()
+{
+    if (figures().empty())
+        return;
+    std::printf("\n| Measured | Ratio | Goal | Met |\n|---|---|---|---|\n");
+    for (const auto& [what, f] : figures()) {
+        std::printf("| %s | %s | %s | %s |\n", what.c_str(), f.ratioText.c_str(),
+                    f.hasGoal ? f.goalText.c_str() : "-", f.hasGoal ? (f.met ? "yes" : "NO") : "-");
+    }
+    std::printf("\n");
+    for (const auto& [what, f] : figures())
+        if (!f.detail.empty())
+            std::printf("%s: %s\n", what.c_str(), f.detail.c_str());
+}
+
+} // namespace bench

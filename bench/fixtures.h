@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Folders made once per run, on first use, and removed at its end.
+struct Fixtures
+{
+    // 201 camera-sized photos, a few distinct pictures under 201 names,
+    // with last-modified times out of name order.
+    static const std::filesystem::path& photoFolder();
+    // The same 201 photos (hard links) among 20,000 other files.
+    static const std::filesystem::path& scanFolder();
+    // A scratch folder for reference copies.
+    static std::filesystem::path scratch(const std::string& name);
+    static void removeAll();
+};
+
+inline constexpr int photoCount = 201;
+inline constexpr int otherFileCount = 20000;
+inline const std::string firstPhotoName = "DSC00000.JPG";
+
+void enterFolder(const std::filesystem::path& folder);
+
+// One line of the summary: `ours` against `reference`, both seconds (or
+// bytes) measured in the same run.
+struct Figure
+{
+    std::string what;
+    std::string ratioText; // as the goal states it
+    double ratio = 0;
+    std::string goalText;
+    bool hasGoal = false;
+    bool met = false;
+    std::string detail;
+};
+void recordFigure(const Figure& figure);
+void printSummary();
+
+// printf into a string, for the summary's texts.
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+double secondsSince(std::chrono::steady_clock::time_point start);
+
+// Runs `reference` and `ours` once per iteration, alternately first so
+// neither always meets a warmer cache, with `prepare` untimed before each.
+// Other work on the machine comes and goes, so the figures are medians, and
+// the ratio is the median of each iteration's own ratio: the two runs of an
+// iteration share the load of their moment.
+struct PairTimes
+{
+    std::vector<double> reference; // seconds, one per iteration
+    std::vector<double> ours;
+
+    double medianReference() const { return median(reference); }
+    double medianOurs() const { return median(ours); }
+    // Ours divided by the reference.
+    double ratio() const;
+    static double median(std::vector<double> values);
+};
+
+template <typename Prepare, typename Reference, typename Ours>
+PairTimes timePair(benchmark::State& state, Prepare prepare, Reference reference, Ours ours)
+{
+    PairTimes times;
+    // Once each untimed, so whichever runs first meets no colder cache.
+    prepare();
+    reference();
+    prepare();
+    ours();
+    bool referenceFirst = true;
+    for (auto _ : state) {
+        std::array<double, 2> took{};
+        for (int turn = 0; turn < 2; ++turn) {
+            prepare();
+            const bool runReference = (turn == 0) == referenceFirst;
+            const auto start = std::chrono::steady_clock::now();
+            if (runReference)
+                reference();
+            else
+                ours();
+            took[runReference ? 0 : 1] = secondsSince(start);
+        }
+        times.reference.push_back(took[0]);
+        times.ours.push_back(took[1]);
+        state.SetIterationTime(took[1]);
+        referenceFirst = !referenceFirst;
+    }
+    state.counters["ref_ms"] = times.medianReference() * 1e3;
+    state.counters["ours_ms"] = times.medianOurs() * 1e3;
+    return times;
+}
+
+} // namespace bench
