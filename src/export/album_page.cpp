@@ -29,7 +29,8 @@ QString percentByte(int byte)
     return QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-// A typed line break inside a comment ends a page line like every other.
+// A line break typed inside a comment (or pasted into the title) ends a page
+// line like every other.
 QString withPageLineEnds(const QString& text)
 {
     QString out = text;
@@ -51,7 +52,10 @@ QString imageSource(const QString& fileName)
             out += percentByte(raw);
             continue;
         }
-        if (ch == u'%' || ch == u'#' || ch == u'?') {
+        // "%", "#" and "?" cut the path short; a URL reads a backslash as "/",
+        // a name before ":" as a scheme, and drops tabs and line breaks.
+        if (ch == u'%' || ch == u'#' || ch == u'?' || ch == u'\\' || ch == u':' ||
+            ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
             out += percentByte(ch.unicode());
             continue;
         }
@@ -68,6 +72,11 @@ QString imageAlternative(const QString& fileName)
     for (const QChar ch : fileName) {
         if (platform::escapedByte(ch.unicode()) >= 0) {
             out += QChar(QChar::ReplacementCharacter);
+            continue;
+        }
+        // A line break in a name must not end the page line.
+        if (ch == u'\r' || ch == u'\n') {
+            out += QStringLiteral("&#%1;").arg(ch.unicode());
             continue;
         }
         const QString markup = escapeMarkup(ch);
@@ -90,12 +99,13 @@ void AlbumPageWriter::writeTitle(const QString& title, const PhotoTable& table)
     // The title date is always that of slot 0, included or not.
     const QString titleDate =
         platform::dateTextFormat(table.file_date[0], QStringLiteral("yyyy/m/d(ddd)"));
-    row(QStringLiteral("<TITLE>") + title + QLatin1Char(' ') + titleDate +
+    const QString typed = withPageLineEnds(title);
+    row(QStringLiteral("<TITLE>") + typed + QLatin1Char(' ') + titleDate +
         QStringLiteral("</TITLE>"));
     row(QStringLiteral("</HEAD>"));
     row(QStringLiteral(R"(<BODY text="#000000" bgcolor="#FFFFFF">)"));
     row(QString());
-    row(QStringLiteral("<H2>") + title + QStringLiteral("</H2>"));
+    row(QStringLiteral("<H2>") + typed + QStringLiteral("</H2>"));
 }
 
 void AlbumPageWriter::writeTemplateLine(const QString& line)

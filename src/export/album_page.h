@@ -35,10 +35,11 @@ private:
 };
 
 // The file name as the image source: markup characters as references, and
-// the characters that would end or cut a URL path percent-encoded.
+// the characters that a URL would cut, drop or misread percent-encoded.
 QString imageSource(const QString& fileName);
 
-// The file name as the alternative text: markup characters as references.
+// The file name as the alternative text: markup characters and line breaks
+// as references.
 QString imageAlternative(const QString& fileName);
 
 // The whole page in one list of rows, for a table, title and template.

@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <iconv.h>
-#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -41,6 +42,19 @@ std::size_t utf8Length(unsigned char lead)
         return 3;
     return 2;
 }
+
+struct OpenFile
+{
+    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+};
 
 bool isValidUtf8(const QByteArray& bytes)
 {
@@ -214,13 +228,30 @@ void AnsiTextWriter::close()
 
 QStringList readTextLines(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw FileError("cannot open " + path.string());
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        throw FileError("cannot read " + path.string());
-    return splitLines(fromAnsi(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    // Opening a folder for reading succeeds here: only a regular file is read.
+    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = file.fd;
+    if (fd < 0)
+        throw FileError("cannot open " + path.string() + ": " + std::strerror(errno));
+    struct stat st
+    {
+    };
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw FileError("not a file: " + path.string());
+
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw FileError("cannot read " + path.string() + ": " + std::strerror(errno));
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return splitLines(fromAnsi(bytes));
 }
 
 } // namespace platform

@@ -85,9 +85,17 @@ ssize_t copyThroughBuffer(int in, int out, const std::string& from, const std::s
 
 bool listingOrderLess(const QString& a, const QString& b)
 {
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    if (folded != 0)
-        return folded < 0;
+    // The Windows file system compares upper-cased UTF-16 units, so "_" comes
+    // after the letters, not before them as with lower-cased text.
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a[i].toUpper().unicode();
+        const char16_t y = b[i].toUpper().unicode();
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
     return a < b;
 }
 

@@ -1,0 +1,322 @@
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+#include "platform/native_names.h"
+#include "support/test_folder.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+
+// Readable failure output for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace fs = std::filesystem;
+using platform::FileError;
+
+namespace {
+
+timespec modified(const fs::path& file)
+{
+    struct stat st
+    {
+    };
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return st.st_mtim;
+}
+
+QStringList entries(const TestFolder& folder)
+{
+    QStringList names;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        names.append(platform::fromPath(entry.path().filename()));
+    names.sort();
+    return names;
+}
+
+// Rename never replaces: each case prepares the folder, renames, and names
+// what must be there afterwards with its content.
+struct RenameCase
+{
+    const char* what;
+    std::function<void(TestFolder&)> prepare;
+    const char* from;
+    const char* to;
+    bool fails;
+    std::vector<std::pair<const char*, const char*>> after; // name, content ("" for a folder)
+};
+
+void PrintTo(const RenameCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class RenameNoReplace : public ::testing::TestWithParam<RenameCase>
+{
+};
+
+TEST_P(RenameNoReplace, NeverReplacesAnotherFile)
+{
+    const RenameCase& c = GetParam();
+    TestFolder folder;
+    c.prepare(folder);
+    folder.enter();
+
+    if (c.fails)
+        EXPECT_THROW(platform::renameNoReplace(QString::fromUtf8(c.from), QString::fromUtf8(c.to)),
+                     FileError);
+    else
+        EXPECT_NO_THROW(
+            platform::renameNoReplace(QString::fromUtf8(c.from), QString::fromUtf8(c.to)));
+
+    QStringList expectedNames;
+    for (const auto& [name, content] : c.after) {
+        expectedNames.append(QString::fromUtf8(name));
+        if (*content != '\0') {
+            EXPECT_EQ(folder.read(name), QByteArray(content)) << name;
+        }
+    }
+    expectedNames.sort();
+    EXPECT_EQ(entries(folder), expectedNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameNoReplace,
+    ::testing::Values(RenameCase{"free target",
+                                 [](TestFolder& f) { f.write("DSC1.JPG", "photo"); },
+                                 "DSC1.JPG",
+                                 "dsc1.jpg",
+                                 false,
+                                 {{"dsc1.jpg", "photo"}}},
+                      RenameCase{"japanese names",
+                                 [](TestFolder& f) { f.write("写真.JPG", "photo"); },
+                                 "写真.JPG",
+                                 "写真.jpg",
+                                 false,
+                                 {{"写真.jpg", "photo"}}},
+                      RenameCase{"target is another file",
+                                 [](TestFolder& f) {
+                                     f.write("A.JPG", "upper");
+                                     f.write("a.jpg", "lower");
+                                 },
+                                 "A.JPG",
+                                 "a.jpg",
+                                 true,
+                                 {{"A.JPG", "upper"}, {"a.jpg", "lower"}}},
+                      RenameCase{"target is a folder",
+                                 [](TestFolder& f) {
+                                     f.write("A.JPG", "upper");
+                                     fs::create_directory(f.path() / "a.jpg");
+                                 },
+                                 "A.JPG",
+                                 "a.jpg",
+                                 true,
+                                 {{"A.JPG", "upper"}, {"a.jpg", ""}}},
+                      RenameCase{"target is a dangling link",
+                                 [](TestFolder& f) {
+                                     f.write("A.JPG", "upper");
+                                     fs::create_symlink("nowhere", f.path() / "a.jpg");
+                                 },
+                                 "A.JPG",
+                                 "a.jpg",
+                                 true,
+                                 {{"A.JPG", "upper"}, {"a.jpg", ""}}},
+                      // Two names of one file look like a case-insensitive file system to
+                      // the rename; both names must survive.
+                      RenameCase{"target is a second link to the same file",
+                                 [](TestFolder& f) {
+                                     f.write("A.JPG", "photo");
+                                     fs::create_hard_link(f.path() / "A.JPG", f.path() / "a.jpg");
+                                 },
+                                 "A.JPG",
+                                 "a.jpg",
+                                 true,
+                                 {{"A.JPG", "photo"}, {"a.jpg", "photo"}}},
+                      RenameCase{"missing source",
+                                 [](TestFolder& f) { f.write("b.jpg", "other"); },
+                                 "A.JPG",
+                                 "a.jpg",
+                                 true,
+                                 {{"b.jpg", "other"}}},
+                      // The same name issues no rename at all, so not even a missing file fails.
+                      RenameCase{"same name",
+                                 [](TestFolder& f) { f.write("b.jpg", "other"); },
+                                 "a.jpg",
+                                 "a.jpg",
+                                 false,
+                                 {{"b.jpg", "other"}}}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(CopyFileNoReplace, CopiesTheBytesAndKeepsTheSourceTime)
+{
+    TestFolder folder;
+    QByteArray photo;
+    for (int i = 0; i < 300000; ++i) // more than one read
+        photo.append(static_cast<char>(i * 7 % 256));
+    const auto source = folder.write("a.jpg", photo, localTime(2004, 5, 16, 9, 5, 3));
+    const timespec withFraction{localTime(2004, 5, 16, 9, 5, 3), 123456789};
+    const timespec times[2] = {withFraction, withFraction};
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    fs::create_directory(folder.path() / "showcase");
+    folder.enter();
+
+    platform::copyFileNoReplace(QStringLiteral("a.jpg"), QStringLiteral("showcase/a.jpg"));
+    EXPECT_EQ(folder.read("showcase/a.jpg"), photo);
+    const timespec copied = modified(folder.path() / "showcase/a.jpg");
+    EXPECT_EQ(copied.tv_sec, withFraction.tv_sec);
+    EXPECT_EQ(copied.tv_nsec, withFraction.tv_nsec);
+}
+
+TEST(CopyFileNoReplace, NeverOverwritesAndFailsOnBadSources)
+{
+    TestFolder folder;
+    folder.write("a.jpg", "new photo");
+    folder.write("showcase/a.jpg", "older copy", localTime(2001, 1, 1));
+    fs::create_directory(folder.path() / "folder.jpg");
+    folder.enter();
+
+    EXPECT_THROW(
+        platform::copyFileNoReplace(QStringLiteral("a.jpg"), QStringLiteral("showcase/a.jpg")),
+        FileError);
+    EXPECT_EQ(folder.read("showcase/a.jpg"), QByteArray("older copy"));
+    EXPECT_EQ(modified(folder.path() / "showcase/a.jpg").tv_sec, localTime(2001, 1, 1));
+
+    EXPECT_THROW(platform::copyFileNoReplace(QStringLiteral("missing.jpg"),
+                                             QStringLiteral("showcase/missing.jpg")),
+                 FileError);
+    EXPECT_THROW(platform::copyFileNoReplace(QStringLiteral("folder.jpg"),
+                                             QStringLiteral("showcase/folder.jpg")),
+                 FileError);
+    EXPECT_THROW(
+        platform::copyFileNoReplace(QStringLiteral("a.jpg"), QStringLiteral("nowhere/a.jpg")),
+        FileError);
+    EXPECT_FALSE(fs::exists(folder.path() / "showcase/missing.jpg"));
+    EXPECT_FALSE(fs::exists(folder.path() / "showcase/folder.jpg"));
+}
+
+TEST(MakeDirectory, FailsWhenTheNameIsTaken)
+{
+    TestFolder folder;
+    folder.write("file", "x");
+    fs::create_directory(folder.path() / "folder");
+    fs::create_symlink("nowhere", folder.path() / "link");
+    folder.enter();
+
+    platform::makeDirectory(QStringLiteral("showcase"));
+    EXPECT_TRUE(fs::is_directory(folder.path() / "showcase"));
+    for (const char* taken : {"showcase", "file", "folder", "link"})
+        EXPECT_THROW(platform::makeDirectory(QString::fromUtf8(taken)), FileError) << taken;
+    EXPECT_EQ(folder.read("file"), QByteArray("x"));
+}
+
+TEST(ListingOrder, IgnoresCaseThenTakesTheExactText)
+{
+    // Upper-cased comparison: the signs between "Z" and "a" come after letters.
+    const QStringList expected{
+        QStringLiteral("a.jpg"),     QStringLiteral("AB.jpg"),     QStringLiteral("Ab.jpg"),
+        QStringLiteral("aB.jpg"),    QStringLiteral("ab.jpg"),     QStringLiteral("abc.jpg"),
+        QStringLiteral("aZ.jpg"),    QStringLiteral("a_.jpg"),     QStringLiteral("B.jpg"),
+        QStringLiteral("b.jpg"),     QStringLiteral("dsc9.jpg"),   QStringLiteral("DSCa.jpg"),
+        QStringLiteral("dsc_1.jpg"), QString::fromUtf8("写真.jpg")};
+    QStringList shuffled = expected;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::rotate(shuffled.begin(), shuffled.begin() + 5, shuffled.end());
+    std::stable_sort(shuffled.begin(), shuffled.end(), platform::listingOrderLess);
+    EXPECT_EQ(shuffled, expected);
+
+    for (const QString& name : expected)
+        EXPECT_FALSE(platform::listingOrderLess(name, name)) << name.toStdString();
+}
+
+TEST(StoredFolderName, GivesTheNameOnDiskOrNothing)
+{
+    TestFolder folder;
+    fs::create_directories(folder.path() / "Photos" / "2004");
+    fs::create_directory(folder.path() / "\xff\xfe");
+    fs::create_directory_symlink("Photos", folder.path() / "link");
+    folder.write("Photos/a.jpg", "x");
+    folder.enter();
+    const QString root = folder.qpath();
+
+    struct Case
+    {
+        QString path;
+        std::optional<QString> stored;
+    };
+    const Case cases[] = {
+        {root + QStringLiteral("/Photos"), QStringLiteral("Photos")},
+        {root + QStringLiteral("/Photos/2004"), QStringLiteral("2004")},
+        {QStringLiteral("Photos"), QStringLiteral("Photos")},
+        {QStringLiteral("Photos/2004"), QStringLiteral("2004")},
+        {root + QStringLiteral("/link"), QStringLiteral("link")},
+        {root + QLatin1Char('/') + QChar(0xDCFF) + QChar(0xDCFE),
+         QString(QChar(0xDCFF)) + QChar(0xDCFE)},
+        {root + QStringLiteral("/Missing"), std::nullopt},
+        {root + QStringLiteral("/Photos/a.jpg"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::storedFolderName(c.path), c.stored) << c.path.toStdString();
+}
+
+TEST(FileTimes, LocalTimeTruncatedToTheSecond)
+{
+    TestFolder folder;
+    const auto file = folder.write("a.jpg", "x");
+    const timespec late{localTime(2004, 5, 16, 23, 59, 59), 999999999};
+    const timespec times[2] = {late, late};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    folder.write("\xff.jpg", "x", localTime(2004, 5, 17, 8, 0, 0));
+    folder.enter();
+
+    const auto date = platform::lastModified(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(date);
+    EXPECT_EQ(platform::dateTextGeneral(*date), QStringLiteral("2004/05/16 23:59:59"));
+    EXPECT_FALSE(platform::lastModified(QStringLiteral("missing.jpg")));
+
+    // A name that is not UTF-8 comes out of the listing and goes back in.
+    const QStringList listed = platform::listJpegFiles();
+    ASSERT_EQ(listed,
+              (QStringList{QStringLiteral("a.jpg"), QChar(0xDCFF) + QStringLiteral(".jpg")}));
+    const auto raw = platform::lastModified(listed[1]);
+    ASSERT_TRUE(raw) << "the listed name must find its file";
+    EXPECT_EQ(platform::dateTextGeneral(*raw), QStringLiteral("2004/05/17 8:00:00"));
+}
+
+TEST(CurrentDirectory, ChangesOnlyToAFolderThatCanBeEntered)
+{
+    TestFolder folder;
+    fs::create_directory(folder.path() / "sub");
+    folder.write("file", "x");
+    folder.enter();
+
+    EXPECT_FALSE(platform::changeDirectory(QStringLiteral("missing")));
+    EXPECT_FALSE(platform::changeDirectory(QStringLiteral("file")));
+    EXPECT_EQ(platform::currentDirectory(), folder.qpath());
+    EXPECT_TRUE(platform::changeDirectory(QStringLiteral("sub")));
+    EXPECT_EQ(platform::currentDirectory(), folder.qpath() + QStringLiteral("/sub"));
+    EXPECT_TRUE(platform::changeDirectory(QStringLiteral("/")));
+    EXPECT_EQ(platform::currentDirectory(), QStringLiteral("/"));
+}
+
+TEST(ProgramFolder, IsTheFolderOfTheRunningProgramFromAnywhere)
+{
+    TestFolder folder;
+    folder.enter();
+    EXPECT_TRUE(fs::exists(platform::programFolder() / "platform_tests"));
+}
+
+} // namespace
