@@ -174,6 +174,18 @@ void copyFileNoReplace(const QString& source, const QString& target)
     Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (out.get() < 0)
         fail("cannot create " + to, errno);
+    // A copy that stops half way (disk full) leaves no truncated photo behind.
+    // O_EXCL made the target ours, so removing it touches nothing else.
+    struct PartialTarget
+    {
+        const std::string& path;
+        bool complete = false;
+        ~PartialTarget()
+        {
+            if (!complete)
+                ::unlink(path.c_str());
+        }
+    } partial{to};
 
     std::array<char, 1 << 17> buffer{};
     for (;;) {
@@ -201,6 +213,7 @@ void copyFileNoReplace(const QString& source, const QString& target)
         fail("cannot set the time of " + to, errno);
     if (::close(out.release()) != 0)
         fail("cannot write " + to, errno);
+    partial.complete = true;
 }
 
 void renameNoReplace(const QString& fromName, const QString& toName)
@@ -223,7 +236,7 @@ void renameNoReplace(const QString& fromName, const QString& toName)
     struct stat b
     {
     };
-    if (stat(from.c_str(), &a) != 0 || lstat(to.c_str(), &b) != 0 || a.st_dev != b.st_dev ||
+    if (lstat(from.c_str(), &a) != 0 || lstat(to.c_str(), &b) != 0 || a.st_dev != b.st_dev ||
         a.st_ino != b.st_ino)
         fail("cannot rename " + from, error);
     for (int attempt = 0; attempt < 100; ++attempt) {
