@@ -4,6 +4,7 @@
 #include "catalogue/module1.h"
 #include "catalogue/renaming.h"
 #include "platform/date_text.h"
+#include "platform/native_names.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_folder.h"
 #include "window/main.h"
@@ -37,7 +38,7 @@ std::vector<std::string> tableNames(const PhotoTable& table)
 {
     std::vector<std::string> names;
     for (int i = 0; i < table.photo_count; ++i)
-        names.push_back(table.file_name[static_cast<std::size_t>(i)].toStdString());
+        names.push_back(platform::nameToNative(table.file_name[static_cast<std::size_t>(i)]));
     return names;
 }
 
@@ -66,7 +67,7 @@ TEST_P(LowerCaseNames, RenamesOnDiskAndInTheTable)
         // Each file holds its first name, so a swap of contents would show.
         folder.write(name, QByteArray::fromStdString(name));
         const auto i = static_cast<std::size_t>(table.photo_count++);
-        table.file_name[i] = QString::fromStdString(name);
+        table.file_name[i] = platform::nameFromNative(name);
         table.file_date[i] = 38000.5 - static_cast<double>(i);
         table.comment[i] = QString::number(i);
         table.out_flag[i] = static_cast<std::int32_t>(i % 2);
@@ -104,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LowerCaseCase{"nothing_to_lower",
                                     {"写真.jpg", "dsc1.jpg", "123 (2).jpg"},
                                     {"写真.jpg", "dsc1.jpg", "123 (2).jpg"}},
-                      LowerCaseCase{"japanese_name_capital_extension", {"写真.JPG"}, {"写真.jpg"}}),
+                      LowerCaseCase{"japanese_name_capital_extension", {"写真.JPG"}, {"写真.jpg"}},
+                      // Latin-1 "Ä" is no UTF-8: that byte stays, the letters around it change.
+                      LowerCaseCase{"byte_that_is_no_utf8", {"\xC4PFEL.JPG"}, {"\xC4pfel.jpg"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(LowerCaseNamesUnchanged, IssueNoRename)
