@@ -205,6 +205,18 @@ void copyFileNoReplace(const QString& source, const QString& target)
     Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (out.get() < 0)
         fail("cannot create " + to, errno);
+    // A copy that stops half way (disk full) leaves no truncated photo behind.
+    // O_EXCL made the target ours, so removing it touches nothing else.
+    struct PartialTarget
+    {
+        const std::string& path;
+        bool complete = false;
+        ~PartialTarget()
+        {
+            if (!complete)
+                ::unlink(path.c_str());
+        }
+    } partial{to};
 
     // In the kernel first, as cp does: one copy of the bytes instead of two
     // through a buffer of ours. Where the file systems refuse, or a file that
@@ -238,6 +250,7 @@ void copyFileNoReplace(const QString& source, const QString& target)
         fail("cannot set the time of " + to, errno);
     if (::close(out.release()) != 0)
         fail("cannot write " + to, errno);
+    partial.complete = true;
 }
 
 void renameNoReplace(const QString& fromName, const QString& toName)
@@ -260,7 +273,7 @@ void renameNoReplace(const QString& fromName, const QString& toName)
     struct stat b
     {
     };
-    if (stat(from.c_str(), &a) != 0 || lstat(to.c_str(), &b) != 0 || a.st_dev != b.st_dev ||
+    if (lstat(from.c_str(), &a) != 0 || lstat(to.c_str(), &b) != 0 || a.st_dev != b.st_dev ||
         a.st_ino != b.st_ino)
         fail("cannot rename " + from, error);
     for (int attempt = 0; attempt < 100; ++attempt) {
