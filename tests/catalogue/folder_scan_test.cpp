@@ -1,5 +1,6 @@
 #include "catalogue/folder_scan.h"
 #include "platform/date_text.h"
+#include "support/case_name.h"
 #include "support/test_folder.h"
 
 #include <filesystem>
@@ -76,13 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
             "capitals kept as listed; other names skipped",
             {{"DSC00001.JPG", 3}, {"notes.txt", 0}, {"x.jpeg", 0}, {"y.jpg.bak", 0}, {"p.jpg", 4}},
             {"DSC00001.JPG", "p.jpg"}}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    CaseName());
 
 TEST(Scan, SkipsFoldersAndKeepsLinksToFiles)
 {

@@ -2,6 +2,7 @@
 #include "export/album_page.h"
 #include "platform/ansi_text.h"
 #include "platform/date_text.h"
+#include "support/case_name.h"
 #include "support/test_folder.h"
 
 #include <cerrno>
@@ -423,12 +424,6 @@ INSTANTIATE_TEST_SUITE_P(
             "最後に改行\r\n"
             "<BR>\r\n"
             "<BR>\r\n"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    CaseName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/ansi_text.h"
+#include "support/case_name.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -83,13 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Longer than one conversion buffer, with a reference after the cut.
         EncodeCase{"long text", repeated("日", 3000) + u("é日"),
                    repeatedBytes("\x93\xfa", 3000) + "&#233;\x93\xfa"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    CaseName());
 
 TEST(AnsiTextWriter, WritesEachLineInCp932EndedWithCrLf)
 {
@@ -177,13 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "b\xa0"
                  "c\xfd\r\nd\x93",
                  {"a�b�c�", "d�"}}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    CaseName());
 
 TEST(ReadTextLines, FailsOnAMissingFileAndOnAFolder)
 {

@@ -1,6 +1,7 @@
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
+#include "support/case_name.h"
 #include "support/test_folder.h"
 
 #include <algorithm>
@@ -152,13 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "a.jpg",
                                  false,
                                  {{"b.jpg", "other"}}}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    CaseName());
 
 TEST(CopyFileNoReplace, CopiesTheBytesAndKeepsTheSourceTime)
 {

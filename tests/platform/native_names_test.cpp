@@ -1,4 +1,5 @@
 #include "platform/native_names.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -63,12 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
                                escapes({0xf4, 0x90, 0x80, 0x80})},
                       NameCase{"every high byte", "\x80\x81\xbf\xc0\xc1\xf5\xff",
                                escapes({0x80, 0x81, 0xbf, 0xc0, 0xc1, 0xf5, 0xff})}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    CaseName());
 
 } // namespace
