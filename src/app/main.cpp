@@ -5,20 +5,13 @@
 #include "platform/qt_dialogs.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(platform::programName);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
-
-    // Qt's own dialog buttons in Japanese, whatever the machine's locale.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_ja"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    platform::installQtTranslation();
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

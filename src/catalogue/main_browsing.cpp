@@ -5,6 +5,7 @@
 #include "platform/date_text.h"
 #include "platform/picture.h"
 #include "window/main.h"
+#include "window/message_texts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,9 +14,10 @@
 
 namespace {
 
-const QString messageTitle = QStringLiteral("メッセージ");
-const QString errorTitle = QStringLiteral("エラー");
-const QString noPhotosText = QStringLiteral("先に、画像ファイルを指定して下さい");
+using texts::errorTitle;
+using texts::messageTitle;
+using texts::noPhotosText;
+
 const QString noEarlierText = QStringLiteral("これより前の画像ファイルはありません");
 const QString noLaterText = QStringLiteral("これより次の画像ファイルはありません");
 const QString cannotShowText = QStringLiteral("を表示できません");

@@ -6,12 +6,12 @@
 #include "catalogue/module1.h"
 #include "platform/files.h"
 #include "window/main.h"
+#include "window/message_texts.h"
 
 #include <QPushButton>
 
-namespace {
-const QString messageTitle = QStringLiteral("メッセージ");
-}
+using texts::errorTitle;
+using texts::messageTitle;
 
 void Main::Form_Load()
 {
@@ -36,11 +36,12 @@ void Main::m_open_Click()
 }
 
 // Makes the work folder current, then scans it. A folder that cannot be
-// entered changes nothing.
+// entered is a failure like any other outside the export: a message, and
+// nothing changes.
 void Main::selectFolder(const QString& workDir, const QString& dispDir)
 {
     if (!platform::changeDirectory(workDir)) {
-        dialogs_.messageBox(workDir + QLatin1Char(' ') + catalogue::cannotOpenText, messageTitle);
+        dialogs_.messageBox(workDir + QLatin1Char(' ') + catalogue::cannotOpenText, errorTitle);
         return;
     }
     work_dir = workDir;

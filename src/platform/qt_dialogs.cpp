@@ -2,13 +2,18 @@
 
 #include "native_names.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QTranslator>
 #include <QUrl>
+#include <filesystem>
 
 namespace platform {
 
@@ -40,9 +45,12 @@ private:
 
 void QtDialogs::messageBox(const QString& text, const QString& title, MessageIcon icon)
 {
+    // Lines come joined by CR LF; a label breaks at LF alone.
+    QString displayed = text;
+    displayed.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information
                                                      : QMessageBox::NoIcon,
-                    title.isEmpty() ? programName : title, text, QMessageBox::Ok, parent_);
+                    title.isEmpty() ? programName : title, displayed, QMessageBox::Ok, parent_);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -78,12 +86,29 @@ OpenFileChoice QtDialogs::openFileDialog(const QString& filter)
 
 void QtDialogs::openDocument(const QString& absolutePath)
 {
+    // A missing file is not handed on: the desktop's opener would answer it
+    // with an error window of its own, and a failure here shows nothing.
+    std::error_code error;
+    if (!std::filesystem::exists(toPath(absolutePath), error))
+        return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath));
 }
 
 std::unique_ptr<Progress> QtDialogs::startProgress(const QString& label, int total)
 {
     return std::make_unique<QtProgress>(parent_, label, total);
+}
+
+bool installQtTranslation()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 } // namespace platform

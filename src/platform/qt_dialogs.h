@@ -22,4 +22,9 @@ private:
     QPointer<QWidget> parent_;
 };
 
+// Qt's own texts (the buttons of message boxes and the input box) in
+// Japanese, whatever the machine's locale: installs qtbase_ja from Qt's
+// translations folder. False when it is not there.
+bool installQtTranslation();
+
 } // namespace platform

@@ -128,6 +128,9 @@ void Main::buildMenus()
         action->setObjectName(name);
         return action;
     };
+    // Kept in the window, below which the layout is measured, also on desktops
+    // that would move it to a global menu bar.
+    menuBar()->setNativeMenuBar(false);
     m_file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     m_file->setObjectName(QStringLiteral("m_file"));
     m_open = item(m_file, QStringLiteral("m_open"), QStringLiteral("開く(&P)"));

@@ -1,0 +1,526 @@
+#!/usr/bin/python3
+"""Drives the real program in a virtual X display, as a person would: through
+the access keys, answering each message box, reading what the window shows
+through the accessibility bus, then checks the page and the files on disk.
+
+Usage: drive_window.py PROGRAM SAMPLE_JPEG
+
+Exits 77 (skipped) when Xvfb is not installed.
+"""
+
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+TIMEOUT = 60  # seconds for any one effect; CI machines can be slow and loaded
+
+TOOLS = {
+    "xdotool": "xdotool",
+    "dbus-run-session": "dbus",
+    "import": "imagemagick",
+}
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+TITLE = "春の旅 2004"
+COMMENT = "Cherry blossoms by the lake"
+PHOTOS = [  # name, modification time: the scan shows them in this order
+    ("DSC0001.JPG", "2004-05-16 12:00:00"),
+    ("DSC0002.JPG", "2004-05-16 12:01:00"),
+    ("DSC0003.JPG", "2004-05-16 12:02:00"),
+    ("DSC0004.JPG", "2004-05-17 09:00:00"),
+]
+
+
+def log(text):
+    print(text, flush=True)
+
+
+class ProgramEnded(AssertionError):
+    """Nothing more is going to happen: stop waiting."""
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    """Polls `probe` until it gives something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            result = probe()
+        except ProgramEnded:
+            raise
+        except Exception as error:  # the accessibility bus may answer late
+            result = None
+            last_error = error
+        else:
+            last_error = None
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}"
+                                 + (f" ({last_error})" if last_error else ""))
+        time.sleep(0.1)
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+class Session:
+    """Xvfb, the accessibility bus and the program, all started here."""
+
+    def __init__(self, work):
+        self.work = work
+        self.started = []
+        self.program = None
+
+    def start_display(self):
+        # A display number of its own, named outright: then the server takes
+        # its lock before it makes its sockets, and servers started at the
+        # same moment by other tests cannot take each other's sockets, as they
+        # can when each picks the first free number (-displayfd alone). No
+        # reset when the last client leaves: a client that connects during
+        # the reset is turned away, and under load the program did.
+        for _ in range(20):
+            number = random.randrange(100, 30000)
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            xvfb = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", "1", "-screen", "0", "1024x768x24",
+                 "-nolisten", "tcp", "-noreset"], stdout=subprocess.PIPE)
+            ready = xvfb.stdout.readline().decode().strip()  # empty if it gave up
+            if ready == str(number) and xvfb.poll() is None:
+                break
+            xvfb.wait()
+        else:
+            raise AssertionError("could not start Xvfb on a free display")
+        self.started.append(xvfb)
+        os.environ["DISPLAY"] = f":{number}"
+        log(f"display :{number}")
+        launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"])
+        self.started.append(launcher)
+
+    def start_program(self, program, photo, stub_bin):
+        env = dict(os.environ,
+                   QT_QPA_PLATFORM="xcb",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   QT_ACCESSIBILITY="1",
+                   LANG="C.UTF-8",
+                   PATH=stub_bin + os.pathsep + os.environ.get("PATH", ""))
+        self.program = subprocess.Popen([program, photo], env=env, cwd=self.work)
+        self.started.append(self.program)
+
+    def running(self):
+        code = self.program.poll()
+        if code is not None:
+            raise ProgramEnded(f"the program ended early with {code}")
+        return True
+
+    def stop(self):
+        for process in reversed(self.started):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def xdo(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=TIMEOUT)
+
+
+def windows_titled(title):
+    result = xdo("search", "--onlyvisible", "--name", f"^{title}$")
+    return [line for line in result.stdout.split() if line]
+
+
+def focus(window):
+    result = xdo("windowfocus", "--sync", window)
+    check(result.returncode == 0, f"cannot focus window {window}: {result.stderr}")
+
+
+def keys(*names):
+    for name in names:
+        result = xdo("key", name)
+        check(result.returncode == 0, f"xdotool key {name}: {result.stderr}")
+
+
+def type_text(text):
+    result = xdo("type", text)
+    check(result.returncode == 0, f"xdotool type: {result.stderr}")
+
+
+def enter_text(text, shown):
+    """Types `text` into the focused field a key at a time, watching what
+    arrives, as a person watches the screen: under load a key can get lost
+    (xdotool lends a spare key to each character outside the keymap), and
+    one that went wrong is taken back."""
+    keystrokes = 0
+    while True:
+        current = shown()
+        if current == text:
+            return
+        keystrokes += 1
+        check(keystrokes <= 5 * len(text) + 10, f"could not type {text!r}: the field shows {current!r}")
+        if not text.startswith(current):
+            log(f"  the field shows {current!r}; taking a key back")
+            keys("BackSpace")
+        else:
+            type_text(text[len(current)])
+        try:
+            wait_for("the key to arrive", lambda: shown() != current, timeout=5)
+        except AssertionError:
+            log(f"  no effect typing into {current!r}; again")
+
+
+def distinct_colours(window):
+    """The number of colours in a screenshot of the window."""
+    shot = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], capture_output=True,
+                          timeout=TIMEOUT)
+    check(shot.returncode == 0, f"import failed: {shot.stderr.decode(errors='replace')}")
+    data = shot.stdout
+    # P6 header: magic, width, height, maximum value, each after white space.
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    check(fields[0] == b"P6" and fields[3] == b"255", f"unexpected screenshot header {fields}")
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[pos:pos + width * height * 3]
+    return len({pixels[i:i + 3] for i in range(0, len(pixels), 3)}), (width, height)
+
+
+class Window:
+    """What the program shows, read through the accessibility bus."""
+
+    def __init__(self):
+        import pyatspi  # Debian's python3-pyatspi
+        self.pyatspi = pyatspi
+        self.app = wait_for("the program on the accessibility bus", self._find_app)
+
+    def _find_app(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == "Miramido":
+                return app
+        return None
+
+    def _walk(self, node):
+        yield node
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is not None:
+                yield from self._walk(child)
+
+    def _fresh(self):
+        self.app.clearCache()
+        return self.app
+
+    def main_frame(self):
+        app = self._fresh()
+        for i in range(app.childCount):
+            child = app.getChildAtIndex(i)
+            if child.getRoleName() == "frame" and child.name == "Miramido":
+                return child
+        raise AssertionError("no main window on the accessibility bus")
+
+    def control(self, role, name):
+        for node in self._walk(self.main_frame()):
+            if node.getRoleName() == role and node.name == name:
+                return node
+        raise AssertionError(f"no {role} named {name!r}")
+
+    def label_after(self, caption):
+        """The label that follows a fixed caption label (its value)."""
+        labels = [n for n in self._walk(self.main_frame()) if n.getRoleName() == "label"]
+        for i, node in enumerate(labels[:-1]):
+            if node.name == caption:
+                return labels[i + 1].name
+        raise AssertionError(f"no label after {caption!r}")
+
+    def file_name(self):
+        return self.label_after("FILE名：")
+
+    def comment_box(self):
+        for node in self._walk(self.main_frame()):
+            if node.getRoleName() == "text":
+                return node
+        raise AssertionError("no comment box")
+
+    def comment_text(self):
+        text = self.comment_box().queryText()
+        return text.getText(0, text.characterCount)
+
+    def has_state(self, node, state):
+        return node.getState().contains(state)
+
+    def enabled(self, role, name):
+        return self.has_state(self.control(role, name), self.pyatspi.STATE_ENABLED)
+
+    def checked(self, name):
+        return self.has_state(self.control("radio button", name), self.pyatspi.STATE_CHECKED)
+
+    def comment_editable(self):
+        return self.has_state(self.comment_box(), self.pyatspi.STATE_EDITABLE)
+
+    def menu_item_showing(self, name):
+        for node in self._walk(self.main_frame()):
+            if node.getRoleName() == "menu item" and node.name == name:
+                return self.has_state(node, self.pyatspi.STATE_SHOWING)
+        return False
+
+    def _dialog(self, title):
+        app = self._fresh()
+        for i in range(app.childCount):
+            child = app.getChildAtIndex(i)
+            if child is not None and child.name == title:
+                return child
+        return None
+
+    def dialog_text(self, title):
+        """The message of the open box with that title, or None."""
+        dialog = self._dialog(title)
+        if dialog is None:
+            return None
+        texts = [n.name for n in self._walk(dialog) if n.getRoleName() == "label" and n.name]
+        return "\n".join(texts) or None
+
+    def _field(self, title):
+        for node in self._walk(self._dialog(title)):
+            if node.getRoleName() == "text":
+                return node
+        raise AssertionError(f"no entry field in {title!r}")
+
+    def dialog_field(self, title):
+        """The text in the entry field of the open box with that title."""
+        text = self._field(title).queryText()
+        return text.getText(0, text.characterCount)
+
+    def dialog_field_focused(self, title):
+        return self.has_state(self._field(title), self.pyatspi.STATE_FOCUSED)
+
+    def comment_focused(self):
+        return self.has_state(self.comment_box(), self.pyatspi.STATE_FOCUSED)
+
+    def center_of(self, node):
+        x, y, w, h = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return x + w // 2, y + h // 2
+
+
+class Person:
+    """Uses the window with the keyboard, as a person would."""
+
+    def __init__(self, window, main_id):
+        self.window = window
+        self.main = main_id
+
+    def refocus(self):
+        focus(self.main)
+
+    def menu(self, menu_letter, first_item, item_letter):
+        self.refocus()
+        keys(f"alt+{menu_letter}")
+        wait_for(f"the menu with {first_item}", lambda: self.window.menu_item_showing(first_item))
+        keys(item_letter)
+
+    def answer_box(self, title, reply=None):
+        """Waits for the box, reads its text, types `reply` if it asks for one,
+        confirms it, waits until it is gone and takes the main window back."""
+        box = wait_for(f"a box titled {title!r}", lambda: windows_titled(title))
+        check(len(box) == 1, f"{len(box)} boxes titled {title!r}")
+        text = wait_for(f"the text of {title!r}", lambda: self.window.dialog_text(title))
+        focus(box[0])
+        if reply is not None:
+            wait_for("the cursor in the entry field",
+                     lambda: self.window.dialog_field_focused(title))
+            enter_text(reply, lambda: self.window.dialog_field(title))
+        keys("Return")
+        wait_for(f"{title!r} to close", lambda: not windows_titled(title))
+        self.refocus()
+        return text
+
+    def shows(self, name):
+        wait_for(f"{name} to be shown", lambda: self.window.file_name() == name)
+
+
+def write_photos(folder, sample):
+    os.makedirs(folder)
+    for name, stamp in PHOTOS:
+        path = os.path.join(folder, name)
+        shutil.copyfile(sample, path)
+        seconds = time.mktime(time.strptime(stamp, "%Y-%m-%d %H:%M:%S"))
+        os.utime(path, (seconds, seconds))
+
+
+def write_desktop_stub(folder, record):
+    """Stands in for the desktop's opener: notes what it was asked to open."""
+    os.makedirs(folder)
+    stub = os.path.join(folder, "xdg-open")
+    with open(stub, "w") as out:
+        out.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
+    os.chmod(stub, 0o755)
+
+
+def scenario(program, sample, work):
+    photos = os.path.join(work, "photos")
+    write_photos(photos, sample)
+    opened = os.path.join(work, "opened.txt")
+    write_desktop_stub(os.path.join(work, "bin"), opened)
+
+    session = Session(work)
+    try:
+        session.start_display()
+        session.start_program(program, os.path.join(photos, PHOTOS[0][0]), os.path.join(work, "bin"))
+        main_id = wait_for("the main window",
+                           lambda: session.running() and windows_titled("Miramido"))
+        check(len(main_id) == 1, f"{len(main_id)} windows titled Miramido")
+        window = Window()
+        person = Person(window, main_id[0])
+        person.refocus()
+
+        log("started with a path: the oldest photo is shown, the four buttons enabled")
+        person.shows("DSC0001.JPG")
+        for button in ("前へ(B)", "次へ(N)", "HTML(L)", "小文字(S)", "開く(O)"):
+            wait_for(f"{button} enabled", lambda b=button: window.enabled("push button", b))
+        check(window.checked("HOME PAGE に加える(J)"), "the first photo is included")
+        colours, size = distinct_colours(person.main)
+        log(f"screenshot {size[0]}x{size[1]} with {colours} colours")
+        check(size[0] >= 653 and size[1] >= 568, f"window too small: {size}")
+        check(colours > 200, f"the screenshot looks blank: {colours} colours")
+
+        log("next, then a comment typed into the box")
+        keys("alt+n")
+        person.shows("DSC0002.JPG")
+        x, y = window.center_of(window.comment_box())
+        xdo("mousemove", "--sync", str(x), str(y))
+        xdo("click", "1")
+        wait_for("the cursor in the comment box", window.comment_focused)
+        enter_text(COMMENT, window.comment_text)
+
+        log("next, and that photo left out")
+        keys("alt+n")
+        person.shows("DSC0003.JPG")
+        wait_for("an empty box for the next photo", lambda: window.comment_text() == "")
+        keys("alt+k")
+        wait_for("the photo left out",
+                 lambda: window.checked("HOME PAGE に加えない(K)") and not window.comment_editable())
+
+        log("last, then first, through the move menu")
+        person.menu("m", "最後(Y)", "y")
+        person.shows("DSC0004.JPG")
+        check(window.comment_editable(), "the last photo is included and editable")
+        person.menu("m", "最初(G)", "g")
+        person.shows("DSC0001.JPG")
+
+        log("back to the commented photo: its comment was kept")
+        keys("alt+n")
+        person.shows("DSC0002.JPG")
+        wait_for("the stored comment", lambda: window.comment_text() == COMMENT)
+
+        log("the version box")
+        person.menu("h", "バージョン(V)", "v")
+        text = person.answer_box("バージョン情報")
+        check("Miramido" in text and "バージョン1.00" in text, f"version box says {text!r}")
+
+        log("help without a help file: nothing happens")
+        person.menu("h", "目次(M)", "m")
+        wait_for("the help menu to close", lambda: not window.menu_item_showing("目次(M)"))
+
+        log("the export")
+        person.refocus()
+        keys("alt+l")
+        first = person.answer_box("メッセージ")
+        check(first == photos + "の下にshowcase を作成します。既に有るなら削除して下さい",
+              f"first export message {first!r}")
+        person.answer_box("タイトルは？", reply=TITLE)
+        done = person.answer_box("メッセージ")
+        check(done == photos + "の下にshowcase を作成しました", f"completion message {done!r}")
+        page_path = os.path.join(photos, "showcase", "index.html")
+        wait_for("the page handed to the desktop",
+                 lambda: os.path.exists(opened) and open(opened).read().strip())
+        with open(opened) as record:
+            handed = record.read().split()
+        check(len(handed) == 1 and os.path.samefile(handed[0].removeprefix("file://"), page_path),
+              f"the desktop was asked to open {handed}")
+
+        with open(page_path, "rb") as page_file:
+            page = page_file.read()
+        log("page head: " + page[:600].decode("cp932", errors="replace").replace("\r\n", " | "))
+        check(TITLE.encode("cp932") in page, "the title is on the page")
+        check(COMMENT.encode("cp932") in page, "the comment is on the page")
+        check(b"DSC0003.JPG" not in page, "the left-out photo is not on the page")
+        for name in ("DSC0001.JPG", "DSC0002.JPG", "DSC0004.JPG"):
+            check(name.encode() in page, f"{name} is on the page")
+        copies = sorted(os.listdir(os.path.join(photos, "showcase")))
+        check(copies == ["DSC0001.JPG", "DSC0002.JPG", "DSC0004.JPG", "index.html"],
+              f"showcase holds {copies}")
+
+        log("lower-case names")
+        keys("alt+s")
+        renamed = person.answer_box("メッセージ")
+        check(renamed == "画像ファイル名を小文字にしました", f"renaming message {renamed!r}")
+        names = sorted(n for n in os.listdir(photos) if n != "showcase")
+        check(names == ["dsc0001.jpg", "dsc0002.jpg", "dsc0003.jpg", "dsc0004.jpg"],
+              f"the folder holds {names}")
+        person.shows("dsc0002.jpg")
+
+        log("exit through the file menu")
+        person.menu("f", "終了(E)", "e")
+        code = wait_for("the program to end",
+                        lambda: session.program.poll() is not None and (session.program.returncode,))
+        check(code == (0,), f"the program ended with {code[0]}")
+        log("done")
+    except Exception:
+        subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."])
+        raise
+    finally:
+        session.stop()
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--inside-session":
+        program, sample = sys.argv[2], sys.argv[3]
+        with tempfile.TemporaryDirectory(prefix="miramido-e2e-") as work:
+            os.environ["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
+            os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
+            try:
+                scenario(os.path.abspath(program), os.path.abspath(sample), work)
+            except AssertionError as failure:
+                log(f"FAILED: {failure}")
+                return 1
+        return 0
+
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    if shutil.which("Xvfb") is None:
+        log("SKIPPED: Xvfb is not installed (Debian package xvfb), so there is no display to "
+            "run the program in; scripts/setup.sh test installs it")
+        return SKIPPED
+    missing = [f"{tool} ({package})" for tool, package in TOOLS.items() if shutil.which(tool) is None]
+    if not os.path.exists(BUS_LAUNCHER):
+        missing.append(f"{BUS_LAUNCHER} (at-spi2-core)")
+    if missing:
+        log("missing tools: " + ", ".join(missing) + "; scripts/setup.sh test installs them")
+        return 1
+    # A session bus of its own, for the accessibility bus to announce itself on.
+    os.environ.pop("DISPLAY", None)
+    return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
+                           "--inside-session", sys.argv[1], sys.argv[2]]).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,247 @@
+// The window's own commands (exit, help, version) and the Qt dialogs behind
+// them: the boxes the user really sees, in Japanese.
+
+#include "platform/files.h"
+#include "platform/qt_dialogs.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString versionTitle = QStringLiteral("バージョン情報");
+
+TEST_F(WindowTest, VersionBoxShowsTheSameFourLinesWithTheInformationIcon)
+{
+    writePhotos({{"a.jpg", Qt::red}});
+    // Before and after a folder is chosen, and a second time.
+    start();
+    window->m_version->trigger();
+    dialogs.openFileAnswers.push_back({photoPath("a.jpg"), "a.jpg"});
+    window->k_open_Click();
+    window->m_version->trigger();
+    window->m_version->trigger();
+
+    ASSERT_EQ(dialogs.messages.size(), 3u);
+    const QStringList lines = dialogs.messages[0].text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Miramido"));
+    EXPECT_EQ(lines[0], window->windowTitle());
+    EXPECT_EQ(lines[1], QString());
+    EXPECT_EQ(lines[2], QStringLiteral("バージョン1.00"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Copyright"))) << lines[3].toStdString();
+    EXPECT_FALSE(lines[3].contains(QLatin1Char('\n')));
+    for (const auto& m : dialogs.messages)
+        EXPECT_EQ(m, (ScriptedDialogs::Message{dialogs.messages[0].text, versionTitle,
+                                               platform::MessageIcon::Information}));
+}
+
+TEST_F(WindowTest, HelpOpensTheHelpFileOfTheProgramFolderWhateverFolderIsCurrent)
+{
+    writePhotos({{"a.jpg", Qt::red}});
+    startWith("a.jpg");
+    window->l_comment->setPlainText(QStringLiteral("typed"));
+    window->m_help->trigger();
+
+    EXPECT_EQ(dialogs.openedDocuments, QStringList{program.qpath() + "/Vistora.hlp"});
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(platform::currentDirectory(), photos.qpath());
+    EXPECT_EQ(window->l_comment->toPlainText(), QStringLiteral("typed"));
+    EXPECT_TRUE(Module1.comment[0].isEmpty());
+}
+
+TEST_F(WindowTest, ExitClosesAtOnceWithoutAQuestion)
+{
+    writePhotos({{"a.jpg", Qt::red}});
+    for (const bool viaMenu : {true, false}) {
+        startWith("a.jpg");
+        showActive();
+        window->l_comment->setPlainText(QStringLiteral("never stored"));
+        if (viaMenu)
+            window->m_end->trigger();
+        else
+            EXPECT_TRUE(window->close()) << "the close box is never refused";
+        EXPECT_FALSE(window->isVisible()) << viaMenu;
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_TRUE(Module1.comment[0].isEmpty());
+    }
+}
+
+// Acts on the next modal dialog once it is open. Gives up after a while and
+// rejects whatever is open, so a test cannot hang.
+void whenDialogOpens(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr && ++*tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (dialog == nullptr)
+            return;
+        act(dialog);
+        if (dialog->isVisible())
+            if (auto* d = qobject_cast<QDialog*>(dialog))
+                d->reject();
+    });
+    timer->start(10);
+}
+
+QStringList buttonTexts(QWidget* dialog)
+{
+    QStringList texts;
+    if (auto* box = dialog->findChild<QDialogButtonBox*>())
+        for (QAbstractButton* b : box->buttons())
+            texts.append(b->text());
+    texts.sort();
+    return texts;
+}
+
+class QtDialogsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(platform::installQtTranslation()); }
+    platform::QtDialogs dialogs;
+};
+
+TEST_F(QtDialogsTest, StandardButtonsAreInJapanese)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("t"), QStringLiteral("x"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("OK"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
+}
+
+struct BoxCase
+{
+    const char* what;
+    QString text;
+    QString title;
+    platform::MessageIcon icon;
+    QString shownText;
+    QString shownTitle;
+    QMessageBox::Icon shownIcon;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class MessageBoxShown : public QtDialogsTest, public ::testing::WithParamInterface<BoxCase>
+{
+};
+
+TEST_P(MessageBoxShown, HasItsTitleTextIconAndOneOkButton)
+{
+    const BoxCase& c = GetParam();
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QStringList buttons;
+    whenDialogOpens([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        buttons = buttonTexts(box);
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.messageBox(c.text, c.title, c.icon);
+    EXPECT_EQ(text, c.shownText);
+    EXPECT_EQ(title, c.shownTitle);
+    EXPECT_EQ(icon, c.shownIcon);
+    EXPECT_EQ(buttons, QStringList{"OK"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, MessageBoxShown,
+    ::testing::Values(BoxCase{"message", "<b>a.jpg</b> を表示できません", "エラー",
+                              platform::MessageIcon::None, "<b>a.jpg</b> を表示できません",
+                              "エラー", QMessageBox::NoIcon},
+                      BoxCase{"no_title_shows_the_program_name", "検索対象ありませんでした。", "",
+                              platform::MessageIcon::None, "検索対象ありませんでした。", "Miramido",
+                              QMessageBox::NoIcon},
+                      BoxCase{"version_lines", "Miramido\r\n\r\nバージョン1.00\r\nCopyright",
+                              "バージョン情報", platform::MessageIcon::Information,
+                              "Miramido\n\nバージョン1.00\nCopyright", "バージョン情報",
+                              QMessageBox::Information}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(QtDialogsTest, MessageBoxShowsItsTextAsPlainText)
+{
+    Qt::TextFormat format = Qt::RichText;
+    whenDialogOpens(
+        [&](QWidget* dialog) { format = static_cast<QMessageBox*>(dialog)->textFormat(); });
+    dialogs.messageBox(QStringLiteral("<i>x</i>.jpg を表示できません"), QStringLiteral("エラー"),
+                       platform::MessageIcon::None);
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST_F(QtDialogsTest, InputBoxGivesTheTypedTitleOrNothingWhenCancelled)
+{
+    for (const bool cancel : {false, true}) {
+        QString prompt, title;
+        QStringList buttons;
+        bool emptyAtStart = false;
+        whenDialogOpens([&](QWidget* dialog) {
+            auto* input = qobject_cast<QInputDialog*>(dialog);
+            ASSERT_NE(input, nullptr);
+            prompt = input->labelText();
+            title = input->windowTitle();
+            buttons = buttonTexts(input);
+            auto* edit = input->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            emptyAtStart = edit->text().isEmpty();
+            edit->setText(QStringLiteral("春の旅"));
+            if (cancel)
+                input->reject();
+            else
+                input->accept();
+        });
+        const QString answer =
+            dialogs.inputBox(QStringLiteral("ホームページのタイトルを記入して下さい"),
+                             QStringLiteral("タイトルは？"));
+        EXPECT_EQ(answer, cancel ? QString() : QStringLiteral("春の旅"));
+        EXPECT_EQ(prompt, QStringLiteral("ホームページのタイトルを記入して下さい"));
+        EXPECT_EQ(title, QStringLiteral("タイトルは？"));
+        EXPECT_EQ(buttons, (QStringList{"OK", "キャンセル"}));
+        EXPECT_TRUE(emptyAtStart);
+    }
+}
+
+// Stands in for the desktop: records what it is asked to open.
+class DesktopRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url.toLocalFile()); }
+};
+
+TEST_F(QtDialogsTest, OpenDocumentHandsOnlyAnExistingFileToTheDesktop)
+{
+    TestFolder folder;
+    const QString page = QString::fromStdString(folder.write("index.html", "<html>").string());
+    DesktopRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    dialogs.openDocument(folder.qpath() + "/Vistora.hlp");
+    dialogs.openDocument(page);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(desktop.opened, QStringList{page});
+}
+
+} // namespace
+
+#include "commands_test.moc"

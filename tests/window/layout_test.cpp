@@ -1,0 +1,367 @@
+// The window as laid out: controls, menus, the state at start, the tab order
+// and the access keys.
+
+#include "window_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+// The layout's units: 15 twips make one pixel at 96 dpi.
+QRect fromTwips(int left, int top, int width, int height)
+{
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+struct ControlRow
+{
+    const char* name;
+    const char* kind; // class name
+    const char* caption;
+    QRect place;
+    bool enabled;
+};
+
+void PrintTo(const ControlRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const ControlRow controls[] = {
+    {"k_open", "QPushButton", "開く(&O)", fromTwips(120, 0, 855, 375), true},
+    {"k_decre", "QPushButton", "前へ(&B)", fromTwips(1440, 0, 855, 375), false},
+    {"k_incre", "QPushButton", "次へ(&N)", fromTwips(2400, 0, 855, 375), false},
+    {"Label1", "QLabel", "FILE名：", fromTwips(3360, 120, 615, 255), true},
+    {"l_file_name", "QLabel", "", fromTwips(4080, 120, 1695, 255), true},
+    {"Label2", "QLabel", "日時：", fromTwips(5880, 120, 495, 255), true},
+    {"l_file_date", "QLabel", "", fromTwips(6480, 120, 2055, 255), true},
+    {"k_list", "QPushButton", "HTML(&L)", fromTwips(8880, 0, 855, 375), false},
+    {"Image1", "QLabel", "", fromTwips(120, 480, 9600, 7200), true},
+    {"k_out_sw(0)", "QRadioButton", "HOME PAGE に加える(&J)", fromTwips(120, 7800, 2295, 180),
+     true},
+    {"k_out_sw(1)", "QRadioButton", "HOME PAGE に加えない(&K)", fromTwips(120, 8040, 2535, 180),
+     true},
+    {"l_comment", "QPlainTextEdit", "", fromTwips(3240, 7800, 5055, 615), true},
+    {"k_komoji", "QPushButton", "小文字(&S)", fromTwips(8760, 7800, 975, 375), false},
+};
+
+QString captionOf(QWidget* w)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+        return t->toPlainText();
+    return QStringLiteral("?");
+}
+
+class ControlLayout : public ::testing::TestWithParam<ControlRow>
+{
+};
+
+TEST_P(ControlLayout, HasItsNameKindCaptionPlaceAndStartState)
+{
+    TestFolder program;
+    ScriptedDialogs dialogs;
+    Main window(dialogs, QString(), program.path());
+    const ControlRow& row = GetParam();
+
+    auto* control = window.centralWidget()->findChild<QWidget*>(QString::fromUtf8(row.name));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->parentWidget(), window.centralWidget()) << "placed on the client area";
+    EXPECT_STREQ(control->metaObject()->className(), row.kind);
+    EXPECT_EQ(captionOf(control), QString::fromUtf8(row.caption));
+    EXPECT_EQ(control->geometry(), row.place);
+    EXPECT_EQ(control->isEnabled(), row.enabled);
+    EXPECT_FALSE(control->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ControlLayout, ::testing::ValuesIn(controls),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '(' || c == ')')
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(Layout, NoTwoControlsOverlap)
+{
+    for (std::size_t i = 0; i < std::size(controls); ++i)
+        for (std::size_t j = i + 1; j < std::size(controls); ++j)
+            EXPECT_FALSE(controls[i].place.intersects(controls[j].place))
+                << controls[i].name << " and " << controls[j].name;
+}
+
+TEST_F(WindowTest, WindowHasItsCaptionFixedClientAreaAndNoMaximizeButton)
+{
+    start();
+    showActive();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Miramido"));
+    EXPECT_EQ(window->centralWidget()->size(), QSize(653, 568));
+    EXPECT_EQ(window->centralWidget()->y(), window->menuBar()->height())
+        << "the client area lies below the menu bar";
+    EXPECT_EQ(window->size(), QSize(653, 568 + window->menuBar()->height()));
+
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the user cannot resize it";
+    const QSize before = window->size();
+    window->resize(before + QSize(200, 100));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), before);
+    EXPECT_EQ(window->centralWidget()->size(), QSize(653, 568));
+
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+}
+
+TEST_F(WindowTest, ShowsOurSamplePhotographAndIconAtStart)
+{
+    start();
+    const QImage sample(QStringLiteral(":/sample.jpg"));
+    ASSERT_EQ(sample.size(), QSize(640, 480));
+    EXPECT_EQ(window->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+              sample.convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(window->Image1->hasScaledContents()) << "every picture is stretched to the box";
+
+    const QImage icon(QStringLiteral(":/miramido.png"));
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull());
+}
+
+TEST_F(WindowTest, StartsWithOnlyOpenEnabledAndFocusedAndAnEmptyEditableComment)
+{
+    start();
+    showActive();
+    EXPECT_EQ(QApplication::focusWidget(), window->k_open);
+    for (QPushButton* b : {window->k_decre, window->k_incre, window->k_list, window->k_komoji})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QPushButton* b :
+         {window->k_open, window->k_decre, window->k_incre, window->k_list, window->k_komoji}) {
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+    }
+    EXPECT_FALSE(window->k_out_sw[0]->isChecked());
+    EXPECT_FALSE(window->k_out_sw[1]->isChecked());
+    EXPECT_TRUE(window->l_comment->toPlainText().isEmpty());
+    EXPECT_FALSE(window->l_comment->isReadOnly());
+    EXPECT_EQ(window->l_comment->palette().color(QPalette::Base),
+              QApplication::palette().color(QPalette::Base));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(WindowTest, CommentBoxIsPlainWrappingTextWithAVerticalScrollBar)
+{
+    start();
+    showActive();
+    QPlainTextEdit* box = window->l_comment;
+    EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(box->verticalScrollBar()->isVisible());
+
+    // A long line wraps instead of scrolling sideways; line breaks are kept
+    // and nothing limits the length.
+    const QString longText =
+        QString(QStringLiteral("長いコメント ")).repeated(400) + QStringLiteral("\n二行目");
+    box->setPlainText(longText);
+    EXPECT_EQ(box->toPlainText(), longText);
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible() &&
+                 box->horizontalScrollBar()->maximum() > 0);
+    EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
+}
+
+struct MenuRow
+{
+    const char* name;
+    const char* caption;
+    std::vector<std::pair<const char*, const char*>> items; // name, caption
+};
+
+TEST_F(WindowTest, MenuBarHoldsItsMenusAndItemsInOrder)
+{
+    start();
+    const std::vector<MenuRow> expected{
+        {"m_file",
+         "ファイル(&F)",
+         {{"m_open", "開く(&P)"}, {"m_save", "出力(&U)"}, {"m_end", "終了(&E)"}}},
+        {"m_move", "移動(&M)", {{"m_first", "最初(&G)"}, {"m_last", "最後(&Y)"}}},
+        {"mm_help", "ヘルプ(&H)", {{"m_help", "目次(&M)"}, {"m_version", "バージョン(&V)"}}},
+    };
+    const QList<QAction*> menus = window->menuBar()->actions();
+    ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t m = 0; m < expected.size(); ++m) {
+        QMenu* menu = menus[static_cast<qsizetype>(m)]->menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->objectName(), QString::fromUtf8(expected[m].name));
+        EXPECT_EQ(menu->title(), QString::fromUtf8(expected[m].caption));
+        EXPECT_TRUE(menu->isEnabled());
+        const QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(expected[m].items.size()));
+        for (std::size_t i = 0; i < expected[m].items.size(); ++i) {
+            const QAction* item = items[static_cast<qsizetype>(i)];
+            EXPECT_EQ(item->objectName(), QString::fromUtf8(expected[m].items[i].first));
+            EXPECT_EQ(item->text(), QString::fromUtf8(expected[m].items[i].second));
+            EXPECT_TRUE(item->isEnabled() && item->isVisible());
+            EXPECT_FALSE(item->isSeparator() || item->isCheckable());
+            EXPECT_TRUE(item->shortcut().isEmpty());
+        }
+    }
+    EXPECT_FALSE(window->menuBar()->isNativeMenuBar());
+}
+
+TEST_F(WindowTest, TabVisitsTheControlsInLayoutOrderAfterAScan)
+{
+    writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    startWith("a.jpg");
+    showActive();
+    ASSERT_EQ(QApplication::focusWidget(), window->k_open);
+
+    QStringList visited;
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget()->objectName());
+    }
+    // The option group is one stop, at its selected member.
+    EXPECT_EQ(visited, (QStringList{"k_decre", "k_incre", "k_list", "k_out_sw(0)", "l_comment",
+                                    "k_komoji", "k_open"}));
+}
+
+// Alt with the letter of a caption clicks a button or selects an option; the
+// letter alone chooses an item of an open menu.
+struct AccessKeyCase
+{
+    const char* what;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    std::function<bool(const Main&, const ScriptedDialogs&)> done;
+};
+
+void PrintTo(const AccessKeyCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class AccessKey : public WindowTest, public ::testing::WithParamInterface<AccessKeyCase>
+{
+};
+
+TEST_P(AccessKey, RunsItsHandler)
+{
+    writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
+    startWith("a.jpg");
+    Module1.photo_index = 1;
+    window->z_show_data();
+    showActive();
+
+    for (const auto& [key, modifiers] : GetParam().keys) {
+        // A key goes to the open menu, if any, else to the window.
+        QWidget* target = QApplication::activePopupWidget();
+        if (target == nullptr)
+            target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(waitUntil([&] { return GetParam().done(*window, dialogs); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, AccessKey,
+    ::testing::Values(
+        AccessKeyCase{"alt_O_opens_the_dialog",
+                      {{Qt::Key_O, Qt::AltModifier}},
+                      [](const Main&, const ScriptedDialogs& d) {
+                          return d.openFileFilters == QStringList{"*.jpg"};
+                      }},
+        AccessKeyCase{"alt_B_goes_back",
+                      {{Qt::Key_B, Qt::AltModifier}},
+                      [](const Main& w, const ScriptedDialogs&) {
+                          return Module1.photo_index == 0 &&
+                                 w.l_file_name->text() == QStringLiteral("a.jpg");
+                      }},
+        AccessKeyCase{"alt_N_goes_on",
+                      {{Qt::Key_N, Qt::AltModifier}},
+                      [](const Main& w, const ScriptedDialogs&) {
+                          return Module1.photo_index == 2 &&
+                                 w.l_file_name->text() == QStringLiteral("c.jpg");
+                      }},
+        AccessKeyCase{"alt_K_leaves_out",
+                      {{Qt::Key_K, Qt::AltModifier}},
+                      [](const Main& w, const ScriptedDialogs&) {
+                          return Module1.out_flag[1] == 1 && w.l_comment->isReadOnly() &&
+                                 w.k_out_sw[1]->isChecked();
+                      }},
+        AccessKeyCase{"alt_K_then_alt_J_includes_again",
+                      {{Qt::Key_K, Qt::AltModifier}, {Qt::Key_J, Qt::AltModifier}},
+                      [](const Main& w, const ScriptedDialogs&) {
+                          return Module1.out_flag[1] == 0 && !w.l_comment->isReadOnly() &&
+                                 w.k_out_sw[0]->isChecked();
+                      }},
+        AccessKeyCase{"alt_L_exports",
+                      {{Qt::Key_L, Qt::AltModifier}},
+                      [](const Main&, const ScriptedDialogs& d) {
+                          return !d.messages.empty() &&
+                                 d.messages.front().text.endsWith(QStringLiteral(
+                                     "の下にshowcase を作成します。既に有るなら削除して下さい"));
+                      }},
+        AccessKeyCase{"alt_S_renames",
+                      {{Qt::Key_S, Qt::AltModifier}},
+                      [](const Main&, const ScriptedDialogs& d) {
+                          return d.messageTexts() ==
+                                 QStringList{QStringLiteral("画像ファイル名を小文字にしました")};
+                      }},
+        AccessKeyCase{"file_menu_P_opens_the_dialog",
+                      {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_P, Qt::NoModifier}},
+                      [](const Main&, const ScriptedDialogs& d) {
+                          return d.openFileFilters == QStringList{"*.jpg"};
+                      }},
+        AccessKeyCase{"file_menu_U_exports",
+                      {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_U, Qt::NoModifier}},
+                      [](const Main&, const ScriptedDialogs& d) {
+                          return !d.messages.empty() &&
+                                 d.messages.front().text.endsWith(QStringLiteral(
+                                     "の下にshowcase を作成します。既に有るなら削除して下さい"));
+                      }},
+        AccessKeyCase{"file_menu_E_closes_the_window",
+                      {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_E, Qt::NoModifier}},
+                      [](const Main& w, const ScriptedDialogs& d) {
+                          return !w.isVisible() && d.messages.empty();
+                      }},
+        AccessKeyCase{"move_menu_G_shows_the_first",
+                      {{Qt::Key_M, Qt::AltModifier}, {Qt::Key_G, Qt::NoModifier}},
+                      [](const Main& w, const ScriptedDialogs&) {
+                          return Module1.photo_index == 0 &&
+                                 w.l_file_name->text() == QStringLiteral("a.jpg");
+                      }},
+        AccessKeyCase{"move_menu_Y_shows_the_last",
+                      {{Qt::Key_M, Qt::AltModifier}, {Qt::Key_Y, Qt::NoModifier}},
+                      [](const Main& w, const ScriptedDialogs&) {
+                          return Module1.photo_index == 2 &&
+                                 w.l_file_name->text() == QStringLiteral("c.jpg");
+                      }},
+        AccessKeyCase{"help_menu_M_opens_the_help",
+                      {{Qt::Key_H, Qt::AltModifier}, {Qt::Key_M, Qt::NoModifier}},
+                      [](const Main&, const ScriptedDialogs& d) {
+                          return d.openedDocuments.size() == 1 &&
+                                 d.openedDocuments.front().endsWith(QStringLiteral("/Vistora.hlp"));
+                      }},
+        AccessKeyCase{"help_menu_V_shows_the_version",
+                      {{Qt::Key_H, Qt::AltModifier}, {Qt::Key_V, Qt::NoModifier}},
+                      [](const Main&, const ScriptedDialogs& d) {
+                          return d.messages.size() == 1 &&
+                                 d.messages.front().title == QStringLiteral("バージョン情報");
+                      }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace
