@@ -3,9 +3,9 @@
 
 #include "catalogue/module1.h"
 #include "platform/date_text.h"
+#include "platform/message_texts.h"
 #include "platform/picture.h"
 #include "window/main.h"
-#include "window/message_texts.h"
 
 #include <QApplication>
 #include <QLabel>

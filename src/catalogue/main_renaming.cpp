@@ -2,14 +2,10 @@
 
 #include "catalogue/module1.h"
 #include "catalogue/renaming.h"
+#include "platform/message_texts.h"
 #include "window/main.h"
 
 #include <QLabel>
-
-namespace {
-const QString messageTitle = QStringLiteral("メッセージ");
-const QString errorTitle = QStringLiteral("エラー");
-} // namespace
 
 void Main::k_komoji_Click()
 {
@@ -18,8 +14,8 @@ void Main::k_komoji_Click()
     l_file_name->setText(Module1.file_name[static_cast<std::size_t>(Module1.photo_index)]);
     if (failure) {
         dialogs_.messageBox(failure->oldName + QLatin1Char(' ') + catalogue::cannotRenameText,
-                            errorTitle);
+                            texts::errorTitle);
         return;
     }
-    dialogs_.messageBox(catalogue::renamedText, messageTitle);
+    dialogs_.messageBox(catalogue::renamedText, texts::messageTitle);
 }

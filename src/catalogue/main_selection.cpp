@@ -5,12 +5,11 @@
 #include "catalogue/folder_selection.h"
 #include "catalogue/module1.h"
 #include "platform/files.h"
+#include "platform/message_texts.h"
 #include "window/main.h"
-#include "window/message_texts.h"
 
 #include <QPushButton>
 
-using texts::errorTitle;
 using texts::messageTitle;
 
 void Main::Form_Load()
@@ -41,7 +40,7 @@ void Main::m_open_Click()
 void Main::selectFolder(const QString& workDir, const QString& dispDir)
 {
     if (!platform::changeDirectory(workDir)) {
-        dialogs_.messageBox(workDir + QLatin1Char(' ') + catalogue::cannotOpenText, errorTitle);
+        dialogs_.messageBox(workDir + QLatin1Char(' ') + catalogue::cannotOpenText, messageTitle);
         return;
     }
     work_dir = workDir;

@@ -36,7 +36,7 @@ void exportAlbum(const PhotoTable& table, const QString& dispDir,
     std::optional<platform::AnsiTextWriter> page;
     try {
         // 1. The user may still delete an old "showcase" while this is open.
-        dialogs.messageBox(dispDir + willCreateText, messageTitle);
+        dialogs.messageBox(dispDir + willCreateText, texts::messageTitle);
         // 2. Fails when anything of that name exists.
         platform::makeDirectory(outputFolder);
         // 3. Byte copies that never overwrite and keep each photo's time.
@@ -61,11 +61,11 @@ void exportAlbum(const PhotoTable& table, const QString& dispDir,
     } catch (const std::exception&) {
         // One failure path for every step: close what is open, remove nothing.
         page.reset();
-        dialogs.messageBox(failedText, errorTitle);
+        dialogs.messageBox(failedText, texts::errorTitle);
         return;
     }
     // 12, 13. Only a complete page is announced and opened.
-    dialogs.messageBox(dispDir + createdText, messageTitle);
+    dialogs.messageBox(dispDir + createdText, texts::messageTitle);
     dialogs.openDocument(platform::currentDirectory() + QLatin1Char('/') + pageName);
 }
 

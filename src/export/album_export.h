@@ -2,6 +2,7 @@
 
 #include "catalogue/module1.h"
 #include "platform/dialogs.h"
+#include "platform/message_texts.h"
 
 #include <QString>
 #include <filesystem>
@@ -12,8 +13,6 @@ inline const QString outputFolder = QStringLiteral("showcase");
 inline const QString pageName = QStringLiteral("showcase/index.html");
 inline const QString templateName = QStringLiteral("def_list.txt");
 
-inline const QString messageTitle = QStringLiteral("メッセージ");
-inline const QString errorTitle = QStringLiteral("エラー");
 inline const QString willCreateText =
     QStringLiteral("の下にshowcase を作成します。既に有るなら削除して下さい");
 inline const QString createdText = QStringLiteral("の下にshowcase を作成しました");

@@ -7,8 +7,7 @@
 void Main::k_list_Click()
 {
     if (Module1.photo_count == 0) {
-        dialogs_.messageBox(QStringLiteral("先に、画像ファイルを指定して下さい"),
-                            album::messageTitle);
+        dialogs_.messageBox(texts::noPhotosText, texts::messageTitle);
         return;
     }
     z_get_usr_data();

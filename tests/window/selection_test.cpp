@@ -142,7 +142,7 @@ TEST_P(FormLoad, SelectsTheFolderOfAJpegPathOrNothing)
 
     EXPECT_EQ(dialogs.messageTexts(), GetParam().messages(photos));
     for (const auto& m : dialogs.messages)
-        EXPECT_EQ(m.title, QStringLiteral("エラー"));
+        EXPECT_EQ(m.title, QStringLiteral("メッセージ"));
     if (GetParam().scanned) {
         EXPECT_EQ(window->work_dir, photos.qpath());
         EXPECT_EQ(window->disp_dir, photos.qpath());
