@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -104,10 +105,18 @@ double wholePictureBytes(QFile& file)
 
 QImage loadPicture(const QString& name, QSize box)
 {
-    // Opened by its bytes: a name need not be valid UTF-8 here.
-    const int fd = ::open(nameToNative(name).c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened by its bytes: a name need not be valid UTF-8 here. Non-blocking,
+    // so that a named pipe in a photo's place cannot hang the window.
+    const int fd = ::open(nameToNative(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return {};
+    struct stat st
+    {
+    };
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -169,13 +169,22 @@ Snapshot snapshot(const std::filesystem::path& root)
             continue;
         }
         FileState state;
-        state.isDirectory = it->is_directory();
-        if (!state.isDirectory && it->is_regular_file())
+        state.type = it->symlink_status().type();
+        if (state.type == std::filesystem::file_type::regular)
             state.bytes = readBytes(it->path());
-        state.mtimeNs = state.isDirectory ? 0 : mtimeNs(it->path());
+        if (state.type == std::filesystem::file_type::symlink)
+            state.bytes = QByteArray::fromStdString(std::filesystem::read_symlink(it->path()));
+        if (state.type != std::filesystem::file_type::directory)
+            state.mtimeNs = mtimeNs(it->path());
         files[relative.native()] = state;
     }
     return files;
+}
+
+void PrintTo(const FileState& state, std::ostream* os)
+{
+    *os << "{type " << static_cast<int>(state.type) << ", " << state.bytes.size()
+        << " bytes, mtime " << state.mtimeNs << "}";
 }
 
 QString decodeCp932(const QByteArray& input)

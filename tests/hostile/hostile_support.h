@@ -42,11 +42,12 @@ QByteArray libjpegEncode(int width, int height, Layout layout);
 
 struct FileState
 {
-    bool isDirectory = false;
-    QByteArray bytes;
-    long long mtimeNs = 0;
+    std::filesystem::file_type type = std::filesystem::file_type::none;
+    QByteArray bytes;      // a file's content, a link's target
+    long long mtimeNs = 0; // of files and links
     bool operator==(const FileState&) const = default;
 };
+void PrintTo(const FileState& state, std::ostream* os);
 
 // Every entry under `root` by its relative byte path, "showcase" left out.
 using Snapshot = std::map<std::string, FileState>;
