@@ -207,6 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"a PNG",
                     [] { return hostile::encode(hostile::noisyPicture(80, 60, 5), "PNG"); },
                     Expect::Picture},
+        PictureCase{"a PNG that claims 30000x30000",
+                    [] {
+                        return hostile::pngWithSize(
+                            hostile::encode(hostile::noisyPicture(80, 60, 5), "PNG"), 30000, 30000);
+                    },
+                    Expect::Either},
         PictureCase{"claims 65500x65500",
                     [] { return hostile::withFrameSize(camera(), 65500, 65500); }, Expect::Refused},
         PictureCase{"claims 39000x39000",

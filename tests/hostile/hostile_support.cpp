@@ -95,6 +95,37 @@ QByteArray withFrameSize(const QByteArray& jpeg, int width, int height)
     throw std::runtime_error("no frame header");
 }
 
+namespace {
+
+std::uint32_t crc32(const QByteArray& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian(QByteArray& bytes, qsizetype at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+}
+
+} // namespace
+
+QByteArray pngWithSize(const QByteArray& png, int width, int height)
+{
+    // Signature (8), then IHDR: length (4), type (4), width, height, ..., CRC.
+    QByteArray out = png;
+    putBigEndian(out, 16, static_cast<std::uint32_t>(width));
+    putBigEndian(out, 20, static_cast<std::uint32_t>(height));
+    putBigEndian(out, 29, crc32(out.mid(12, 17)));
+    return out;
+}
+
 QByteArray libjpegEncode(int width, int height, Layout layout)
 {
     jpeg_compress_struct info{};

@@ -30,6 +30,8 @@ QByteArray withApp1(const QByteArray& jpeg, const QByteArray& payload);
 QByteArray exifOrientation(int orientation);
 // The frame header (SOF0/SOF2) patched to claim another size.
 QByteArray withFrameSize(const QByteArray& jpeg, int width, int height);
+// A PNG whose header (IHDR, CRC mended) claims another size.
+QByteArray pngWithSize(const QByteArray& png, int width, int height);
 // JPEG layouts that Qt does not write, written with libjpeg.
 enum class Layout
 {
