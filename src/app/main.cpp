@@ -2,6 +2,7 @@
 
 #include "catalogue/folder_selection.h"
 #include "platform/files.h"
+#include "platform/native_names.h"
 #include "platform/qt_dialogs.h"
 
 #include <QApplication>
@@ -13,8 +14,9 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
     platform::installQtTranslation();
 
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
+    // QApplication::arguments() would turn bytes that are not UTF-8 into
+    // U+FFFD; the raw arguments (Qt's own options taken out) keep them.
+    const QStringList arguments = platform::nativeArguments(argc, argv);
 
     platform::QtDialogs dialogs;
     Main window(dialogs, catalogue::commandLineFromArguments(arguments), platform::programFolder());

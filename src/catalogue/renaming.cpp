@@ -2,6 +2,7 @@
 
 #include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "platform/native_names.h"
 
 namespace catalogue {
 
@@ -11,7 +12,7 @@ std::optional<RenameFailure> lowerCaseFileNames(PhotoTable& table)
     for (std::int32_t slot = 0; slot <= lastSlot; ++slot) {
         QString& name = table.file_name[static_cast<std::size_t>(slot)];
         const QString oldName = name;
-        name = name.toLower();
+        name = platform::lowerCaseName(name);
         if (name == oldName)
             continue;
         try {

@@ -1,7 +1,10 @@
 #include "album_page.h"
 
+#include "platform/ansi_text.h"
 #include "platform/date_text.h"
 #include "platform/native_names.h"
+
+#include <QHash>
 
 namespace album {
 
@@ -22,6 +25,32 @@ QString escapeMarkup(QChar ch)
     default:
         return {};
     }
+}
+
+bool isControl(QChar ch)
+{
+    return ch.unicode() < 0x20 || ch.unicode() == 0x7F;
+}
+
+bool isPairAt(const QString& text, qsizetype i)
+{
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+}
+
+// Whether the page's code page gives `ch` back as itself. A few characters
+// come back as others (WAVE DASH as FULLWIDTH TILDE, MINUS SIGN as FULLWIDTH
+// HYPHEN-MINUS), and a link holding them would name another file.
+bool survivesCodePage(QChar ch)
+{
+    if (ch.unicode() < 0x80)
+        return true;
+    static QHash<char16_t, bool> known;
+    if (const auto it = known.constFind(ch.unicode()); it != known.cend())
+        return *it;
+    const QByteArray ansi = platform::toAnsi(QString(ch));
+    const bool same = ansi.startsWith("&#") || platform::fromAnsi(ansi) == QString(ch);
+    known.insert(ch.unicode(), same);
+    return same;
 }
 
 QString percentByte(int byte)
@@ -46,7 +75,13 @@ QString imageSource(const QString& fileName)
 {
     QString out;
     out.reserve(fileName.size());
-    for (const QChar ch : fileName) {
+    for (qsizetype i = 0; i < fileName.size(); ++i) {
+        const QChar ch = fileName[i];
+        // A character beyond the BMP reaches the page as a reference, exactly.
+        if (isPairAt(fileName, i)) {
+            out += fileName.mid(i++, 2);
+            continue;
+        }
         // A byte of a name that is not UTF-8 can only be given by its value.
         if (const int raw = platform::escapedByte(ch.unicode()); raw >= 0) {
             out += percentByte(raw);
@@ -54,9 +89,13 @@ QString imageSource(const QString& fileName)
         }
         // "%", "#" and "?" cut the path short; a URL reads a backslash as "/",
         // a name before ":" as a scheme, and drops tabs and line breaks.
-        if (ch == u'%' || ch == u'#' || ch == u'?' || ch == u'\\' || ch == u':' ||
-            ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
+        if (ch == u'%' || ch == u'#' || ch == u'?' || ch == u'\\' || ch == u':' || isControl(ch)) {
             out += percentByte(ch.unicode());
+            continue;
+        }
+        if (!survivesCodePage(ch)) {
+            for (const char byte : QString(ch).toUtf8())
+                out += percentByte(static_cast<unsigned char>(byte));
             continue;
         }
         const QString markup = escapeMarkup(ch);
@@ -69,13 +108,18 @@ QString imageAlternative(const QString& fileName)
 {
     QString out;
     out.reserve(fileName.size());
-    for (const QChar ch : fileName) {
+    for (qsizetype i = 0; i < fileName.size(); ++i) {
+        const QChar ch = fileName[i];
+        if (isPairAt(fileName, i)) {
+            out += fileName.mid(i++, 2);
+            continue;
+        }
         if (platform::escapedByte(ch.unicode()) >= 0) {
             out += QChar(QChar::ReplacementCharacter);
             continue;
         }
-        // A line break in a name must not end the page line.
-        if (ch == u'\r' || ch == u'\n') {
+        // A line end inside a name must not end the row.
+        if (isControl(ch)) {
             out += QStringLiteral("&#%1;").arg(ch.unicode());
             continue;
         }

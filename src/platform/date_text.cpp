@@ -83,8 +83,18 @@ DateTimeParts fromOleDate(OleDate value)
 
 OleDate oleDateFromTime(std::time_t t)
 {
+    // Dates reach from the year 100 to 9999. A file time beyond them (a tmpfs
+    // keeps any 64-bit time) is given as the nearest end, so that every date
+    // of the table has its texts.
+    static const DateTimeParts first{100, 1, 1, 0, 0, 0};
+    static const DateTimeParts last{9999, 12, 31, 23, 59, 59};
     std::tm local{};
-    localtime_r(&t, &local);
+    if (localtime_r(&t, &local) == nullptr)
+        return toOleDate(t < 0 ? first : last);
+    if (local.tm_year + 1900 < first.year)
+        return toOleDate(first);
+    if (local.tm_year + 1900 > last.year)
+        return toOleDate(last);
     DateTimeParts p;
     p.year = local.tm_year + 1900;
     p.month = local.tm_mon + 1;

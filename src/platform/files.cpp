@@ -191,7 +191,8 @@ void copyFileNoReplace(const QString& source, const QString& target)
 {
     const std::string from = nameToNative(source);
     const std::string to = nameToNative(target);
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking: a named pipe in a photo's place must not hang the export.
+    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0)
         fail("cannot open " + from, errno);
     struct stat st
@@ -259,6 +260,14 @@ void renameNoReplace(const QString& fromName, const QString& toName)
     const std::string to = nameToNative(toName);
     if (from == to)
         return;
+    // Only a photo file is renamed, never what took its place since the scan.
+    struct stat source
+    {
+    };
+    if (stat(from.c_str(), &source) != 0)
+        fail("cannot rename " + from, errno);
+    if (!S_ISREG(source.st_mode))
+        fail("not a file: " + from, EINVAL);
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return;
     const int error = errno;

@@ -88,6 +88,31 @@ std::string nameToNative(const QString& name)
     return bytes;
 }
 
+QString lowerCaseName(const QString& name)
+{
+    QString lowered;
+    lowered.reserve(name.size());
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const bool pairedLow = i > 0 && name[i - 1].isHighSurrogate();
+        if (escapedByte(name[i].unicode()) < 0 || pairedLow)
+            continue;
+        lowered += name.mid(runStart, i - runStart).toLower();
+        lowered += name[i];
+        runStart = i + 1;
+    }
+    lowered += name.mid(runStart).toLower();
+    return lowered;
+}
+
+QStringList nativeArguments(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(nameFromNative(argv[i]));
+    return arguments;
+}
+
 std::filesystem::path toPath(const QString& name)
 {
     return std::filesystem::path(nameToNative(name));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@ std::string nameToNative(const QString& name);
 
 // The escaped raw byte held by `ch`, or -1 when `ch` is an ordinary character.
 int escapedByte(char16_t ch);
+
+// The name in lower case. The raw bytes it carries stay as they are
+// (QString::toLower would turn them into U+FFFD).
+QString lowerCaseName(const QString& name);
+
+// The program's arguments after its own name, carried like names, so that a
+// path that is not UTF-8 arrives intact.
+QStringList nativeArguments(int argc, const char* const* argv);
 
 std::filesystem::path toPath(const QString& name);
 QString fromPath(const std::filesystem::path& path);

@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "09:01 \r\n"
                  "<BR>\r\n"
                  "<BR>\r\n"
-                 "<IMG SRC=\"tab%09line%0Aend%0D.jpg\" ALT=\"tab\tline&#10;end&#13;.jpg\" "
+                 "<IMG SRC=\"tab%09line%0Aend%0D.jpg\" ALT=\"tab&#9;line&#10;end&#13;.jpg\" "
                  "WIDTH=\"640\" HEIGHT=\"480\" VSPACE=\"5\"><BR>\r\n"
                  "09:02 \r\n"
                  "<BR>\r\n"

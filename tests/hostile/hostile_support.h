@@ -1,0 +1,116 @@
+#pragma once
+
+#include "support/scripted_dialogs.h"
+#include "support/test_folder.h"
+#include "window/main.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hostile {
+
+// --- Pictures, made at run time -------------------------------------------
+
+// A picture whose JPEG has real scan data to cut into.
+QImage noisyPicture(int width, int height, unsigned seed);
+QByteArray encode(const QImage& image, const char* format, bool progressive = false);
+QByteArray randomBytes(int size, unsigned seed);
+
+// A JPEG with an APP1 segment holding `payload` placed right after SOI.
+QByteArray withApp1(const QByteArray& jpeg, const QByteArray& payload);
+// An EXIF payload in big-endian TIFF form with one IFD entry: the orientation.
+QByteArray exifOrientation(int orientation);
+// The frame header (SOF0/SOF2) patched to claim another size.
+QByteArray withFrameSize(const QByteArray& jpeg, int width, int height);
+// A PNG whose header (IHDR, CRC mended) claims another size.
+QByteArray pngWithSize(const QByteArray& png, int width, int height);
+// JPEG layouts that Qt does not write, written with libjpeg.
+enum class Layout
+{
+    Cmyk,             // four components, Adobe-inverted
+    ScanPerComponent, // sequential, one scan for each of Y, Cb and Cr
+};
+QByteArray libjpegEncode(int width, int height, Layout layout);
+
+// --- Files ----------------------------------------------------------------
+
+struct FileState
+{
+    std::filesystem::file_type type = std::filesystem::file_type::none;
+    QByteArray bytes;      // a file's content, a link's target
+    long long mtimeNs = 0; // of files and links
+    bool operator==(const FileState&) const = default;
+};
+void PrintTo(const FileState& state, std::ostream* os);
+
+// Every entry under `root` by its relative byte path, "showcase" left out.
+using Snapshot = std::map<std::string, FileState>;
+Snapshot snapshot(const std::filesystem::path& root);
+QByteArray readBytes(const std::filesystem::path& file);
+long long mtimeNs(const std::filesystem::path& file);
+
+// --- The page -------------------------------------------------------------
+
+// The page's text as a browser reads it: CP932 bytes decoded.
+QString decodeCp932(const QByteArray& bytes);
+// Text as an editor on a Japanese system saves it.
+QByteArray encodeCp932(const QString& text);
+
+// The byte path that each image source of the page names relative to the
+// page, resolved as a browser does for a file: character references, then
+// the URL parser's path rules (tabs and newlines dropped, "\" as "/", "?"
+// and "#" end the path, other characters UTF-8 percent-encoded), then
+// percent-decoding into bytes.
+std::vector<std::string> imageTargets(const QByteArray& page);
+
+// The rows of the page between row 09 and the first day block or the closing
+// block: the template rows.
+QStringList templateRows(const QByteArray& page);
+
+// --- The window -----------------------------------------------------------
+
+enum class Shown
+{
+    Picture, // a picture and no message
+    Refused, // grey box and "{name} を表示できません" under "エラー"
+    Neither, // anything else: a fault
+};
+
+const char* toString(Shown shown);
+
+// The program as a user meets it: Main with scripted dialogs and a program
+// folder of its own that holds `templateText` as def_list.txt.
+class Session
+{
+public:
+    explicit Session(const QString& commandLine,
+                     const QByteArray& templateText = QByteArrayLiteral("template line\r\n"));
+
+    ScriptedDialogs dialogs;
+    TestFolder programFolder;
+    std::unique_ptr<Main> window;
+
+    // What the window shows now, judged from the messages shown since the
+    // last call.
+    Shown shown();
+    // Messages since the last call to shown() or newMessages().
+    std::vector<ScriptedDialogs::Message> newMessages();
+    // Runs the export, answering the title prompt.
+    void exportAlbum(const QString& title = QStringLiteral("題名"));
+
+private:
+    std::size_t seen_ = 0;
+};
+
+bool isGrey(const QImage& image);
+QImage shownPicture(const Main& window);
+
+} // namespace hostile
