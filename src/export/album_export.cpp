@@ -35,36 +35,30 @@ void exportAlbum(const PhotoTable& table, const QString& dispDir,
 {
     std::optional<platform::AnsiTextWriter> page;
     try {
-        // 1. The user may still delete an old "showcase" while this is open.
+        // The user may still delete an old "showcase" while this box is open.
         dialogs.messageBox(dispDir + willCreateText, texts::messageTitle);
-        // 2. Fails when anything of that name exists.
-        platform::makeDirectory(outputFolder);
-        // 3. Byte copies that never overwrite and keep each photo's time.
+        platform::makeDirectory(outputFolder); // fails when anything of that name exists
         copyIncludedPhotos(table, dialogs);
-        // 4. The template is found beside the program, not in the work folder.
+        // The template lies beside the program, not in the work folder.
         const std::filesystem::path templatePath = programFolder / templateName.toStdString();
-        // 5, 6. The head goes out before the title is known.
+        // The head goes out before the title is known: the prompt comes with the page open.
         page.emplace(std::filesystem::path(pageName.toStdString()));
         AlbumPageWriter writer([&page](const QString& row) { page->writeLine(row); });
         writer.writeHead();
-        // 7. Cancel gives an empty title; the export goes on either way.
-        const QString title = dialogs.inputBox(titlePrompt, titleCaption);
-        // 8.
+        const QString title = dialogs.inputBox(titlePrompt, titleCaption); // Cancel: empty title
         writer.writeTitle(title, table);
-        // 9.
         for (const QString& line : platform::readTextLines(templatePath))
             writer.writeTemplateLine(line);
-        // 10, 11.
         writer.writePhotos(table);
         writer.writeClosing();
-        page->close();
+        page->close(); // a page that cannot be completed on disk is a failure too
     } catch (const std::exception&) {
         // One failure path for every step: close what is open, remove nothing.
         page.reset();
         dialogs.messageBox(failedText, texts::errorTitle);
         return;
     }
-    // 12, 13. Only a complete page is announced and opened.
+    // Only a complete page is announced and opened.
     dialogs.messageBox(dispDir + createdText, texts::messageTitle);
     dialogs.openDocument(platform::currentDirectory() + QLatin1Char('/') + pageName);
 }

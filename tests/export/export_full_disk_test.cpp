@@ -53,10 +53,6 @@ private:
     std::string why_;
 };
 
-#define MOUNT_OR_SKIP(disk)                                                                        \
-    if (!(disk).mounted())                                                                         \
-    GTEST_SKIP() << (disk).why()
-
 // Writes until the file system refuses.
 void fill(const fs::path& file)
 {
@@ -84,7 +80,8 @@ TEST(ExportOnFullDisk, CopyThatRunsOutOfRoomFails)
     program.write("def_list.txt", albumTemplate());
     // 16 pages: three 3-page photos and two copies fit, the third copy not.
     SmallDisk disk(work.path(), "size=64k");
-    MOUNT_OR_SKIP(disk);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
     PhotoTable table;
     for (const std::string name : {"a.jpg", "b.jpg", "c.jpg"}) {
         work.write(name, QByteArray(12 * 1024, name[0]), localTime(2004, 5, 16, 9));
@@ -113,7 +110,8 @@ TEST(ExportOnFullDisk, PageThatCannotBeCreatedFails)
     // Inodes for the root, four photos, showcase and three copies: none left
     // for the page.
     SmallDisk disk(work.path(), "size=1m,nr_inodes=9");
-    MOUNT_OR_SKIP(disk);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
     writeAlbumPhotos(work);
     work.enter();
     RecordingDialogs dialogs;
@@ -132,7 +130,8 @@ TEST(ExportOnFullDisk, PageThatCannotBeWrittenFails)
     TestFolder program;
     program.write("def_list.txt", albumTemplate());
     SmallDisk disk(work.path(), "size=64k");
-    MOUNT_OR_SKIP(disk);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
     writeAlbumPhotos(work);
     work.enter();
     RecordingDialogs dialogs;
