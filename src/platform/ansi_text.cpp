@@ -233,9 +233,7 @@ QStringList readTextLines(const std::filesystem::path& path)
     const int fd = file.fd;
     if (fd < 0)
         throw FileError("cannot open " + path.string() + ": " + std::strerror(errno));
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw FileError("not a file: " + path.string());
 

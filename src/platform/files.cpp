@@ -109,9 +109,7 @@ QStringList listJpegFiles()
         const std::string_view name = entry->d_name;
         if (!endsWithJpg(name))
             continue;
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (stat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         names.append(nameFromNative(name));
@@ -122,9 +120,7 @@ QStringList listJpegFiles()
 
 std::optional<OleDate> lastModified(const QString& name)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (stat(nameToNative(name).c_str(), &st) != 0)
         return std::nullopt;
     return oleDateFromTime(st.st_mtim.tv_sec);
@@ -133,9 +129,7 @@ std::optional<OleDate> lastModified(const QString& name)
 std::optional<QString> storedFolderName(const QString& folderPath)
 {
     const std::string path = nameToNative(folderPath);
-    struct stat target
-    {
-    };
+    struct stat target = {};
     if (stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
         return std::nullopt;
 
@@ -155,9 +149,7 @@ std::optional<QString> storedFolderName(const QString& folderPath)
                 return nameFromNative(name);
             if (sameFolder || name == "." || name == "..")
                 continue;
-            struct stat st
-            {
-            };
+            struct stat st = {};
             const std::string candidate = (parent == "/" ? "" : parent) + "/" + std::string(name);
             if (strcasecmp(name.data(), last.c_str()) == 0 && stat(candidate.c_str(), &st) == 0 &&
                 st.st_dev == target.st_dev && st.st_ino == target.st_ino)
@@ -195,9 +187,7 @@ void copyFileNoReplace(const QString& source, const QString& target)
     Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0)
         fail("cannot open " + from, errno);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (fstat(in.get(), &st) != 0)
         fail("cannot examine " + from, errno);
     if (!S_ISREG(st.st_mode))
@@ -261,9 +251,7 @@ void renameNoReplace(const QString& fromName, const QString& toName)
     if (from == to)
         return;
     // Only a photo file is renamed, never what took its place since the scan.
-    struct stat source
-    {
-    };
+    struct stat source = {};
     if (stat(from.c_str(), &source) != 0)
         fail("cannot rename " + from, errno);
     if (!S_ISREG(source.st_mode))
@@ -276,12 +264,8 @@ void renameNoReplace(const QString& fromName, const QString& toName)
 
     // On a file system that ignores case the new spelling names the same
     // file. Go through a free temporary name so the spelling changes.
-    struct stat a
-    {
-    };
-    struct stat b
-    {
-    };
+    struct stat a = {};
+    struct stat b = {};
     if (lstat(from.c_str(), &a) != 0 || lstat(to.c_str(), &b) != 0 || a.st_dev != b.st_dev ||
         a.st_ino != b.st_ino)
         fail("cannot rename " + from, error);

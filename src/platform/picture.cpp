@@ -93,9 +93,7 @@ QImage loadPicture(const QString& name, QSize box)
     const int fd = ::open(nameToNative(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return {};
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
         ::close(fd);
         return {};

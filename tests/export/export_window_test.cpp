@@ -111,12 +111,8 @@ TEST_P(ExportMainPath, CopiesThePhotosWritesThePageAndOpensIt)
     for (const std::string name : {"DSC0001.JPG", "海 1.jpg", "dsc0004.jpg"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(fx.work.read("showcase/" + name), fx.work.read(name));
-        struct stat source
-        {
-        };
-        struct stat copy
-        {
-        };
+        struct stat source = {};
+        struct stat copy = {};
         ASSERT_EQ(stat((fx.work.path() / name).c_str(), &source), 0);
         ASSERT_EQ(stat((fx.work.path() / "showcase" / name).c_str(), &copy), 0);
         EXPECT_EQ(copy.st_mtim.tv_sec, source.st_mtim.tv_sec);

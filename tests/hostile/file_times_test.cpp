@@ -55,9 +55,7 @@ TEST_P(OddFileTime, IsShownAndExported)
     std::ofstream(folder / "odd.jpg", std::ios::binary).write(jpeg.constData(), jpeg.size());
     const timespec times[2] = {{static_cast<time_t>(GetParam().seconds), 0},
                                {static_cast<time_t>(GetParam().seconds), 0}};
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (utimensat(AT_FDCWD, (folder / "odd.jpg").c_str(), times, 0) != 0 ||
         stat((folder / "odd.jpg").c_str(), &st) != 0 || st.st_mtim.tv_sec != times[1].tv_sec)
         GTEST_SKIP() << "the file system does not keep this time";

@@ -181,9 +181,7 @@ QByteArray readBytes(const std::filesystem::path& file)
 
 long long mtimeNs(const std::filesystem::path& file)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (lstat(file.c_str(), &st) != 0)
         return -1;
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;

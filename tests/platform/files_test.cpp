@@ -26,9 +26,7 @@ namespace {
 
 timespec modified(const fs::path& file)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
     return st.st_mtim;
 }
