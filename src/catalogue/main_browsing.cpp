@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <functional>
 
 namespace {
 
@@ -80,52 +81,46 @@ void Main::k_out_sw_Click(int /*index*/)
     z_set_comment();
 }
 
-void Main::k_decre_Click()
+// The four moves share one course: with an empty table only the refusal;
+// otherwise the shown slot is stored before photo_index changes (or the move
+// is refused with a message), and the current slot is shown in every case.
+void Main::browse(const std::function<void()>& changeIndex)
 {
     if (Module1.photo_count == 0) {
         dialogs_.messageBox(noPhotosText, messageTitle);
         return;
     }
     z_get_usr_data();
-    if (Module1.photo_index > 0)
-        Module1.photo_index = Module1.photo_index - 1;
-    else
-        dialogs_.messageBox(noEarlierText, messageTitle);
+    changeIndex();
     z_show_data();
+}
+
+void Main::k_decre_Click()
+{
+    browse([this] {
+        if (Module1.photo_index > 0)
+            Module1.photo_index = Module1.photo_index - 1;
+        else
+            dialogs_.messageBox(noEarlierText, messageTitle);
+    });
 }
 
 void Main::k_incre_Click()
 {
-    if (Module1.photo_count == 0) {
-        dialogs_.messageBox(noPhotosText, messageTitle);
-        return;
-    }
-    z_get_usr_data();
-    if (Module1.photo_index < Module1.photo_count - 1)
-        Module1.photo_index = Module1.photo_index + 1;
-    else
-        dialogs_.messageBox(noLaterText, messageTitle);
-    z_show_data();
+    browse([this] {
+        if (Module1.photo_index < Module1.photo_count - 1)
+            Module1.photo_index = Module1.photo_index + 1;
+        else
+            dialogs_.messageBox(noLaterText, messageTitle);
+    });
 }
 
 void Main::m_first_Click()
 {
-    if (Module1.photo_count == 0) {
-        dialogs_.messageBox(noPhotosText, messageTitle);
-        return;
-    }
-    z_get_usr_data();
-    Module1.photo_index = 0;
-    z_show_data();
+    browse([] { Module1.photo_index = 0; });
 }
 
 void Main::m_last_Click()
 {
-    if (Module1.photo_count == 0) {
-        dialogs_.messageBox(noPhotosText, messageTitle);
-        return;
-    }
-    z_get_usr_data();
-    Module1.photo_index = Module1.photo_count - 1;
-    z_show_data();
+    browse([] { Module1.photo_index = Module1.photo_count - 1; });
 }

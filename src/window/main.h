@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <array>
 #include <filesystem>
+#include <functional>
 
 class QAction;
 class QButtonGroup;
@@ -96,7 +97,7 @@ private:
     void wireEvents();
     void enablePhotoCommands();
     void selectFolder(const QString& workDir, const QString& dispDir);
-    void showPicture(const QString& fileName);
+    void browse(const std::function<void()>& changeIndex);
 
     platform::Dialogs& dialogs_;
     QString commandLine_;
