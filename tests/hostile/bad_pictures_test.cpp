@@ -4,6 +4,7 @@
 
 #include "catalogue/module1.h"
 #include "hostile_support.h"
+#include "support/case_name.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -285,12 +286,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Expect::Picture, Corner::BottomRight},
         PictureCase{"orientation 8", [] { return quarters(hostile::exifOrientation(8)); },
                     Expect::Picture, Corner::BottomLeft}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    CaseName());
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "catalogue/module1.h"
 #include "hostile_support.h"
+#include "support/case_name.h"
 
 #include <QLabel>
 #include <fcntl.h>
@@ -85,12 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"before the year 100", -62200000000LL, "0100/01/01"},
                       TimeCase{"beyond any calendar", 1LL << 62, "9999/12/31 23:59:59"},
                       TimeCase{"before any calendar", -(1LL << 62), "0100/01/01"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    CaseName());
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "hostile_support.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
+#include "support/case_name.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -151,12 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"Japanese", "写真"}, FolderCase{"emoji", "🎉"},
                       FolderCase{"not UTF-8", "\x82\xA0\xFF"},
                       FolderCase{"two levels", "写真 #1/\xFF&%41 🎉"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    CaseName());
 
 } // namespace

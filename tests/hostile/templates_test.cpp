@@ -3,6 +3,7 @@
 // the page carries the lines.
 
 #include "hostile_support.h"
+#include "support/case_name.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -136,13 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"empty", [] { return QByteArray(); }, rowsAre({})},
         TemplateCase{"a byte-order mark alone", [] { return QByteArray("\xEF\xBB\xBF"); },
                      rowsAre({})}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    CaseName());
 
 // A folder where the template belongs: the export fails with its message,
 // and the page keeps the rows written before it.

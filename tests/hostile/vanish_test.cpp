@@ -4,6 +4,7 @@
 
 #include "catalogue/module1.h"
 #include "hostile_support.h"
+#include "support/case_name.h"
 
 #include <QLabel>
 #include <fstream>
@@ -154,12 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
                                                                         "sub");
                                       std::filesystem::create_directory_symlink("sub", photo);
                                   }}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    CaseName());
 
 } // namespace
