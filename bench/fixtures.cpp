@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "photo_maker.h"
+#include "support/test_folder.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -19,16 +20,16 @@ namespace bench {
 
 namespace {
 
-std::unique_ptr<TempFolder>& rootHolder()
+std::unique_ptr<TestFolder>& rootHolder()
 {
-    static std::unique_ptr<TempFolder> folder;
+    static std::unique_ptr<TestFolder> folder;
     return folder;
 }
 
-const std::unique_ptr<TempFolder>& root()
+const std::unique_ptr<TestFolder>& root()
 {
     if (!rootHolder())
-        rootHolder() = std::make_unique<TempFolder>();
+        rootHolder() = std::make_unique<TestFolder>();
     return rootHolder();
 }
 
@@ -57,7 +58,8 @@ std::filesystem::path makePhotoFolder()
     std::shuffle(order.begin(), order.end(), std::mt19937(20260401));
     constexpr std::int64_t start = 1775000000;
     for (int i = 0; i < photoCount; ++i)
-        setModified(folder / photoName(i), start + 37 * order[static_cast<std::size_t>(i)]);
+        ::setModified(folder / photoName(i),
+                      static_cast<std::time_t>(start + 37 * order[static_cast<std::size_t>(i)]));
 
     // Written out now, so the disk is quiet while anything is timed.
     ::sync();

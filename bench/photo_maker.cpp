@@ -3,11 +3,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <algorithm>
-#include <array>
-#include <cstdlib>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace bench {
 
@@ -76,28 +72,6 @@ void writePhoto(const std::filesystem::path& path, std::uint32_t seed, QSize siz
     if (!writer.write(image))
         throw std::runtime_error("cannot write " + path.string() + ": " +
                                  writer.errorString().toStdString());
-}
-
-TempFolder::TempFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/miramido-bench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void setModified(const std::filesystem::path& path, std::int64_t seconds)
-{
-    const std::array<timespec, 2> times{timespec{seconds, 0}, timespec{seconds, 0}};
-    if (utimensat(AT_FDCWD, path.c_str(), times.data(), 0) != 0)
-        throw std::runtime_error("cannot set the time of " + path.string());
 }
 
 } // namespace bench

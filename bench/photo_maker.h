@@ -16,21 +16,4 @@ inline constexpr QSize photoSize{6000, 4000};
 void writePhoto(const std::filesystem::path& path, std::uint32_t seed, QSize size = photoSize,
                 int noise = 8, int quality = 92);
 
-// A temporary folder removed with everything in it when the object dies.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// Sets a file's last-modified time, seconds since the epoch.
-void setModified(const std::filesystem::path& path, std::int64_t seconds);
-
 } // namespace bench
