@@ -1,9 +1,9 @@
 // Exporting: the album export of 201 large photos against cp of the same
 // files into a fresh folder, both measured in this run.
 
+#include "album/album.h"
+#include "album/album_export.h"
 #include "bench_dialogs.h"
-#include "catalogue/folder_scan.h"
-#include "export/album_export.h"
 #include "fixtures.h"
 #include "platform/files.h"
 
@@ -47,20 +47,20 @@ std::size_t filesIn(const std::filesystem::path& folder)
 void BM_ExportAlbum(benchmark::State& state)
 {
     const auto& folder = Fixtures::photoFolder();
-    enterFolder(folder);
-    auto table = std::make_unique<PhotoTable>();
-    if (catalogue::scanCurrentFolder(*table) != catalogue::ScanResult::Filled ||
-        table->photo_count != photoCount) {
+    const QString path = QString::fromStdString(folder.string());
+    auto photoAlbum = std::make_unique<album::Album>();
+    // Opening makes the folder current, as the export needs.
+    if (photoAlbum->open({path, path}) != album::Album::OpenResult::Opened ||
+        photoAlbum->count() != photoCount) {
         state.SkipWithError("the photo folder did not scan");
         return;
     }
     std::vector<std::string> names;
-    for (std::int32_t i = 0; i < table->photo_count; ++i)
-        names.push_back(table->file_name[static_cast<std::size_t>(i)].toStdString());
+    for (const album::Photo& photo : photoAlbum->photos())
+        names.push_back(photo.fileName.toStdString());
 
     const auto showcase = folder / album::outputFolder.toStdString();
     const auto cpTarget = Fixtures::scratch("cp-target");
-    const QString dispDir = QString::fromStdString(folder.string());
     BenchDialogs dialogs;
     bool copied = true;
     const auto clear = [&] {
@@ -76,7 +76,10 @@ void BM_ExportAlbum(benchmark::State& state)
     };
     const PairTimes t = timePair(
         state, clear, [&] { copied = runCp(names, cpTarget) && copied; },
-        [&] { album::exportAlbum(*table, dispDir, platform::programFolder(), dialogs); });
+        [&] {
+            album::exportAlbum(photoAlbum->photos(), photoAlbum->folder().shownPath,
+                               platform::programFolder(), dialogs);
+        });
     clear();
     if (!copied || dialogs.messages.contains(album::failedText)) {
         state.SkipWithError("a copy failed");

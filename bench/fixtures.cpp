@@ -123,11 +123,6 @@ void Fixtures::removeAll()
     rootHolder().reset();
 }
 
-void enterFolder(const std::filesystem::path& folder)
-{
-    std::filesystem::current_path(folder);
-}
-
 std::string printed(const char* format, ...)
 {
     std::array<char, 256> text{};

@@ -26,8 +26,6 @@ inline constexpr int photoCount = 201;
 inline constexpr int otherFileCount = 20000;
 inline const std::string firstPhotoName = "DSC00000.JPG";
 
-void enterFolder(const std::filesystem::path& folder);
-
 // One line of the summary: `ours` against `reference`, both seconds (or
 // bytes) measured in the same run.
 struct Figure

@@ -4,16 +4,18 @@
 
 #include "memory_bench.h"
 
+#include "album/album.h"
 #include "bench_dialogs.h"
-#include "catalogue/module1.h"
 #include "fixtures.h"
 #include "platform/files.h"
-#include "window/main.h"
+#include "support/window_controls.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
+#include <QPushButton>
 #include <cstdio>
 
 namespace bench {
@@ -94,15 +96,17 @@ int memoryChild(int argc, char* argv[])
     const bool browse = std::string_view(argv[2]) == "browse";
     QApplication app(argc, argv);
     BenchDialogs dialogs;
-    Main window(dialogs, browse ? QString::fromLocal8Bit(argv[3]) : QString(),
-                platform::programFolder());
+    album::Album photoAlbum;
+    MainWindow window(photoAlbum, dialogs, platform::programFolder());
+    window.openCommandLine(browse ? QString::fromLocal8Bit(argv[3]) : QString());
     window.show();
     QApplication::processEvents();
+    const WindowControls ui(window);
     int shown = 0;
-    if (browse && Module1.photo_count > 0) {
+    if (browse && photoAlbum.count() > 0) {
         shown = 1;
-        while (Module1.photo_index < Module1.photo_count - 1) {
-            window.k_incre_Click();
+        while (photoAlbum.currentIndex() < photoAlbum.count() - 1) {
+            ui.nextButton->click();
             window.repaint();
             QApplication::processEvents();
             ++shown;

@@ -1,7 +1,8 @@
-// Scanning: the folder scan and sort against a bare directory listing of the
-// same folder of 201 photos among 20,000 other files.
+// Scanning: opening the album (entering the folder, scan and sort) against a
+// bare directory listing of the same folder of 201 photos among 20,000 other
+// files.
 
-#include "catalogue/folder_scan.h"
+#include "album/album.h"
 #include "fixtures.h"
 
 #include <dirent.h>
@@ -25,16 +26,18 @@ std::size_t bareListing()
 
 void BM_ScanFolder(benchmark::State& state)
 {
-    enterFolder(Fixtures::scanFolder());
-    auto table = std::make_unique<PhotoTable>();
-    if (catalogue::scanCurrentFolder(*table) != catalogue::ScanResult::Filled ||
-        table->photo_count != photoCount) {
+    const QString path = QString::fromStdString(Fixtures::scanFolder().string());
+    const album::WorkFolder folder{path, path};
+    auto photoAlbum = std::make_unique<album::Album>();
+    // Opening makes the folder current, where the bare listing looks too.
+    if (photoAlbum->open(folder) != album::Album::OpenResult::Opened ||
+        photoAlbum->count() != photoCount) {
         state.SkipWithError("the scan did not find the photos");
         return;
     }
     const PairTimes t = timePair(
         state, [] {}, [] { benchmark::DoNotOptimize(bareListing()); },
-        [&] { benchmark::DoNotOptimize(catalogue::scanCurrentFolder(*table)); });
+        [&] { benchmark::DoNotOptimize(photoAlbum->open(folder)); });
     const double ratio = t.ratio();
     state.counters["of_listing"] = ratio;
     recordFigure(

@@ -1,16 +1,18 @@
 // Showing a photo: the program's own load against a full decode and a scale,
 // and a whole previous/next move in the window.
 
+#include "album/album.h"
 #include "bench_dialogs.h"
-#include "catalogue/module1.h"
 #include "fixtures.h"
 #include "platform/files.h"
 #include "platform/picture.h"
-#include "window/main.h"
+#include "support/window_controls.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QImageReader>
 #include <QLabel>
+#include <QPushButton>
 
 namespace bench {
 
@@ -56,37 +58,32 @@ BENCHMARK(BM_ShowPhoto)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillis
 void BM_MovePhoto(benchmark::State& state)
 {
     const auto& folder = Fixtures::photoFolder();
-    Module1 = PhotoTable{};
+    album::Album photoAlbum;
     BenchDialogs dialogs;
-    Main window(dialogs, QString::fromStdString((folder / firstPhotoName).string()),
-                platform::programFolder());
+    MainWindow window(photoAlbum, dialogs, platform::programFolder());
+    window.openCommandLine(QString::fromStdString((folder / firstPhotoName).string()));
     window.show();
     QApplication::processEvents();
-    if (Module1.photo_count != photoCount || window.Image1->size() != box) {
+    const WindowControls ui(window);
+    if (photoAlbum.count() != photoCount || ui.pictureLabel->size() != box) {
         state.SkipWithError("the window did not open the photo folder");
         return;
     }
     bool forward = true;
     const auto nextName = [&] {
-        if (Module1.photo_index == Module1.photo_count - 1)
+        if (photoAlbum.currentIndex() == photoAlbum.count() - 1)
             forward = false;
-        else if (Module1.photo_index == 0)
+        else if (photoAlbum.currentIndex() == 0)
             forward = true;
-        return QString::fromStdString(
-            (folder /
-             Module1.file_name[static_cast<std::size_t>(Module1.photo_index + (forward ? 1 : -1))]
-                 .toStdString())
-                .string());
+        const album::Photo& next = photoAlbum.at(photoAlbum.currentIndex() + (forward ? 1 : -1));
+        return QString::fromStdString((folder / next.fileName.toStdString()).string());
     };
     QString next;
     const PairTimes t = timePair(
         state, [&] { next = nextName(); },
         [&] { benchmark::DoNotOptimize(fullDecodeAndScale(next)); },
         [&] {
-            if (forward)
-                window.k_incre_Click();
-            else
-                window.k_decre_Click();
+            (forward ? ui.nextButton : ui.previousButton)->click();
             window.repaint();
             QApplication::processEvents();
         });

@@ -1,9 +1,9 @@
-#include "window/main.h"
-
-#include "catalogue/folder_selection.h"
+#include "album/album.h"
+#include "album/work_folder.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
 #include "platform/qt_dialogs.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 
@@ -18,8 +18,12 @@ int main(int argc, char* argv[])
     // U+FFFD; the raw arguments (Qt's own options taken out) keep them.
     const QStringList arguments = platform::nativeArguments(argc, argv);
 
+    album::Album album;
     platform::QtDialogs dialogs;
-    Main window(dialogs, catalogue::commandLineFromArguments(arguments), platform::programFolder());
+    MainWindow window(album, dialogs, platform::programFolder());
+    // The folder named on the command line is open, and its first photo
+    // shown, before the window first appears.
+    window.openCommandLine(album::commandLineFromArguments(arguments));
     dialogs.setParent(&window);
     window.show();
     return QApplication::exec();

@@ -1,175 +1,118 @@
 #include "ansi_text.h"
 
+#include "files.h"
+#include "unique_fd.h"
+#include "utf8.h"
+
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iconv.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-// An iconv descriptor owned for the lifetime of one conversion.
-class Iconv
+// Says what to put in place of an input sequence that the target encoding
+// cannot take, and how many input bytes that covers (at least one).
+using Substitute = std::function<std::size_t(std::string_view rest, QByteArray& out)>;
+
+// Converts `input` from one encoding into another with iconv, calling
+// `substitute` at each sequence that does not convert.
+QByteArray convert(const char* to, const char* from, QByteArrayView input,
+                   const Substitute& substitute)
 {
-public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from))
+    struct Descriptor
     {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
-                                     to);
+        iconv_t cd;
+        ~Descriptor() { iconv_close(cd); }
+    };
+    const Descriptor descriptor{iconv_open(to, from)};
+    if (descriptor.cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+
+    QByteArray out;
+    out.reserve(input.size() * 2);
+    // iconv takes a non-const input pointer but does not write through it.
+    char* in = const_cast<char*>(input.data());
+    std::size_t inLeft = static_cast<std::size_t>(input.size());
+    std::array<char, 4096> buffer{};
+    while (inLeft > 0) {
+        char* outPtr = buffer.data();
+        std::size_t outLeft = buffer.size();
+        const std::size_t rc = iconv(descriptor.cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer.data(), static_cast<qsizetype>(outPtr - buffer.data()));
+        if (rc != static_cast<std::size_t>(-1) || errno == E2BIG)
+            continue;
+        // EILSEQ, or EINVAL for a sequence cut off at the end of the input.
+        const std::size_t covered = std::min(substitute({in, inLeft}, out), inLeft);
+        in += covered;
+        inLeft -= covered;
+        iconv(descriptor.cd, nullptr, nullptr, nullptr, nullptr);
     }
-    ~Iconv() { iconv_close(cd_); }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-
-    iconv_t get() const { return cd_; }
-    void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
-
-private:
-    iconv_t cd_;
-};
-
-std::size_t utf8Length(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xF0)
-        return 4;
-    if (lead >= 0xE0)
-        return 3;
-    return 2;
+    return out;
 }
 
-struct OpenFile
+QByteArray characterReference(char32_t codePoint)
 {
-    explicit OpenFile(int descriptor) : fd(descriptor) {}
-    ~OpenFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    const int fd;
-};
+    return "&#" + QByteArray::number(static_cast<uint>(codePoint)) + ';';
+}
 
-bool isValidUtf8(const QByteArray& bytes)
+// A character that CP932 has no form for becomes its numeric reference.
+std::size_t referenceFor(std::string_view rest, QByteArray& out)
 {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto size = static_cast<std::size_t>(bytes.size());
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char lead = data[i];
-        std::size_t length = 0;
-        if (lead < 0x80)
-            length = 1;
-        else if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            length = 3;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            length = 4;
-        else
-            return false;
-        if (i + length > size)
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((data[i + k] & 0xC0) != 0x80)
-                return false;
-        if ((lead == 0xE0 && data[i + 1] < 0xA0) || (lead == 0xED && data[i + 1] >= 0xA0) ||
-            (lead == 0xF0 && data[i + 1] < 0x90) || (lead == 0xF4 && data[i + 1] >= 0x90))
-            return false;
-        i += length;
-    }
-    return true;
+    const std::size_t length = std::max<std::size_t>(utf8SequenceLength(rest), 1);
+    const QString ch = QString::fromUtf8(rest.data(), static_cast<qsizetype>(length));
+    out += characterReference(ch.toUcs4().value(0));
+    return length;
+}
+
+// A byte that starts no CP932 character, or a lead byte cut off at the end:
+// the replacement character, and on with the next byte.
+std::size_t replacementFor(std::string_view, QByteArray& out)
+{
+    out += "\xEF\xBF\xBD";
+    return 1;
 }
 
 } // namespace
 
 QByteArray toAnsi(const QString& text)
 {
-    // Lone surrogates have no UTF-8 form; give them their reference directly.
+    // Lone surrogates have no UTF-8 form; they get their reference directly.
     QByteArray out;
-    out.reserve(text.size() * 2);
-    Iconv cd("CP932", "UTF-8");
-
-    const auto convertRun = [&](const QString& run) {
-        QByteArray utf8 = run.toUtf8();
-        char* in = utf8.data();
-        std::size_t inLeft = static_cast<std::size_t>(utf8.size());
-        char buffer[4096];
-        while (inLeft > 0) {
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t rc = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
-            out.append(buffer, static_cast<qsizetype>(outPtr - buffer));
-            if (rc != static_cast<std::size_t>(-1))
-                continue;
-            if (errno == E2BIG)
-                continue;
-            // EILSEQ (or EINVAL, which a complete UTF-8 input cannot give):
-            // the character at `in` has no CP932 form.
-            const std::size_t length =
-                std::min(utf8Length(static_cast<unsigned char>(*in)), inLeft);
-            const uint codePoint =
-                QString::fromUtf8(in, static_cast<qsizetype>(length)).toUcs4().value(0);
-            out += "&#" + QByteArray::number(codePoint) + ';';
-            in += length;
-            inLeft -= length;
-            cd.reset();
-        }
+    const auto convertRun = [&](qsizetype from, qsizetype to) {
+        if (to > from)
+            out += convert("CP932", "UTF-8", text.mid(from, to - from).toUtf8(), referenceFor);
     };
-
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
-        const bool pairedHigh =
-            ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        if (pairedHigh) {
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
             continue;
         }
         if (ch.isSurrogate()) {
-            convertRun(text.mid(runStart, i - runStart));
-            out += "&#" + QByteArray::number(ch.unicode()) + ';';
+            convertRun(runStart, i);
+            out += characterReference(ch.unicode());
             runStart = i + 1;
         }
     }
-    convertRun(text.mid(runStart));
+    convertRun(runStart, text.size());
     return out;
 }
 
 QString fromAnsi(const QByteArray& input)
 {
-    QByteArray bytes = input;
+    QByteArrayView bytes = input;
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    if (isValidUtf8(bytes))
+        bytes = bytes.sliced(3);
+    if (isValidUtf8({bytes.data(), static_cast<std::size_t>(bytes.size())}))
         return QString::fromUtf8(bytes);
-
-    Iconv cd("UTF-8", "CP932");
-    QByteArray utf8;
-    utf8.reserve(bytes.size() * 2);
-    char* in = bytes.data();
-    std::size_t inLeft = static_cast<std::size_t>(bytes.size());
-    char buffer[4096];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t rc = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
-        utf8.append(buffer, static_cast<qsizetype>(outPtr - buffer));
-        if (rc != static_cast<std::size_t>(-1) || errno == E2BIG)
-            continue;
-        // A byte that starts no CP932 character, or a lead byte cut off at
-        // the end: show the replacement character and go on with the next byte.
-        utf8 += "\xEF\xBF\xBD";
-        ++in;
-        --inLeft;
-        cd.reset();
-    }
-    return QString::fromUtf8(utf8);
+    return QString::fromUtf8(convert("UTF-8", "CP932", bytes, replacementFor));
 }
 
 QStringList splitLines(const QString& text)
@@ -229,25 +172,24 @@ void AnsiTextWriter::close()
 QStringList readTextLines(const std::filesystem::path& path)
 {
     // Opening a folder for reading succeeds here: only a regular file is read.
-    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    const int fd = file.fd;
-    if (fd < 0)
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen())
         throw FileError("cannot open " + path.string() + ": " + std::strerror(errno));
     struct stat st = {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw FileError("not a file: " + path.string());
 
     QByteArray bytes;
-    char buffer[65536];
+    std::array<char, 65536> buffer{};
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             throw FileError("cannot read " + path.string() + ": " + std::strerror(errno));
         if (got == 0)
             break;
-        bytes.append(buffer, got);
+        bytes.append(buffer.data(), got);
     }
     return splitLines(fromAnsi(bytes));
 }

@@ -5,18 +5,8 @@
 #include <QStringList>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <stdexcept>
 
 namespace platform {
-
-// A file operation that did not complete. The album export turns every one
-// of these into its single failure message.
-class FileError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Text for files goes out in the system's ANSI code page: CP932 (Shift_JIS),
 // as the page declares. A character that CP932 cannot carry becomes an HTML
@@ -33,8 +23,8 @@ QStringList splitLines(const QString& text);
 
 // Text file for output: created or emptied, each line in CP932 and ended with
 // CR LF. Every write is checked: a short write or a failed flush or close
-// throws FileError, so a page that is not complete on disk is never reported
-// as written.
+// throws FileError (files.h), so a page that is not complete on disk is
+// never reported as written.
 class AnsiTextWriter
 {
 public:

@@ -85,7 +85,7 @@ OleDate oleDateFromTime(std::time_t t)
 {
     // Dates reach from the year 100 to 9999. A file time beyond them (a tmpfs
     // keeps any 64-bit time) is given as the nearest end, so that every date
-    // of the table has its texts.
+    // of the album has its texts.
     static const DateTimeParts first{100, 1, 1, 0, 0, 0};
     static const DateTimeParts last{9999, 12, 31, 23, 59, 59};
     std::tm local{};

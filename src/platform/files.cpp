@@ -1,7 +1,7 @@
 #include "files.h"
 
-#include "ansi_text.h"
 #include "native_names.h"
+#include "unique_fd.h"
 
 #include <algorithm>
 #include <array>
@@ -23,25 +23,6 @@ struct DirCloser
     void operator()(DIR* dir) const { closedir(dir); }
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-// A file descriptor closed on every path out of a scope.
-class Fd
-{
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool endsWithJpg(std::string_view name)
 {
@@ -184,7 +165,7 @@ void copyFileNoReplace(const QString& source, const QString& target)
     const std::string from = nameToNative(source);
     const std::string to = nameToNative(target);
     // Non-blocking: a named pipe in a photo's place must not hang the export.
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0)
         fail("cannot open " + from, errno);
     struct stat st = {};
@@ -193,7 +174,7 @@ void copyFileNoReplace(const QString& source, const QString& target)
     if (!S_ISREG(st.st_mode))
         fail("not a file: " + from, EINVAL);
 
-    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (out.get() < 0)
         fail("cannot create " + to, errno);
     // A copy that stops half way (disk full) leaves no truncated photo behind.

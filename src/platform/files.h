@@ -6,8 +6,17 @@
 #include <QStringList>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 namespace platform {
+
+// A file operation that did not complete. Its text names the file and the
+// system's reason, for the log; the user sees the command's own message.
+class FileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The "*.jpg" listing of the current directory: names that end in ".jpg" in
 // any letter case and that are regular files (a symbolic link counts when it

@@ -1,6 +1,7 @@
 #include "picture.h"
 
 #include "native_names.h"
+#include "unique_fd.h"
 
 #include <QFile>
 #include <QImageIOHandler>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -90,19 +90,16 @@ QImage loadPicture(const QString& name, QSize box)
 {
     // Opened by its bytes: a name need not be valid UTF-8 here. Not blocking,
     // so a pipe put in a photo's place cannot stall the window.
-    const int fd = ::open(nameToNative(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    UniqueFd fd(::open(nameToNative(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.isOpen())
         return {};
     struct stat status = {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
-        ::close(fd);
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
         return {};
-    }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return {};
-    }
+    fd.release(); // the file closes it from here
     const qint64 fileSize = status.st_size;
     uchar* bytes = file.map(0, fileSize);
     const bool complete = bytes != nullptr && isCompleteJpeg(bytes, fileSize);

@@ -2,7 +2,7 @@
 // folders with awkward names. Arguments are separated by NUL bytes, as the
 // system hands them over; bytes that are not UTF-8 stay as raw bytes.
 
-#include "catalogue/folder_selection.h"
+#include "album/work_folder.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
 
@@ -66,17 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         start = end + 1;
     }
-    const QString line = catalogue::commandLineFromArguments(arguments);
-    const auto choice = catalogue::selectFromCommandLine(line);
+    const QString line = album::commandLineFromArguments(arguments);
+    const auto choice = album::folderFromCommandLine(line);
     if (!choice)
         return 0;
 
-    const QString& work = choice->work_dir;
-    const QString& shown = choice->disp_dir;
+    const QString& work = choice->path;
+    const QString& shown = choice->shownPath;
     check(!work.isEmpty() && !shown.isEmpty(), "a chosen folder has a name");
     if (!line.contains(QLatin1Char('/'))) {
         check(work == platform::currentDirectory() && shown == work, "a bare name means here");
-        check(catalogue::hasJpegExtension(line), "a bare name is a JPEG's");
+        check(album::hasJpegExtension(line), "a bare name is a JPEG's");
         return 0;
     }
     check(work.count(QLatin1Char('/')) == shown.count(QLatin1Char('/')),
@@ -86,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(line.startsWith(work + QLatin1Char('/')), "the folder is the line's own");
-    check(catalogue::hasJpegExtension(line.mid(work.size() + 1)), "the rest names a JPEG");
+    check(album::hasJpegExtension(line.mid(work.size() + 1)), "the rest names a JPEG");
     return 0;
 }

@@ -3,7 +3,7 @@
 // input. Checks that every row stays one line of the page and that the image
 // link cannot break out of its attribute or its path.
 
-#include "export/album_page.h"
+#include "album/album_page.h"
 #include "platform/ansi_text.h"
 #include "platform/date_text.h"
 #include "platform/native_names.h"
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -68,16 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!time.empty())
         std::memcpy(&seconds, time.data(), std::min(time.size(), sizeof seconds));
 
-    PhotoTable table;
-    table.photo_count = 2;
-    for (std::size_t slot = 0; slot < 2; ++slot) {
-        table.file_name[slot] = name;
-        table.file_date[slot] = platform::oleDateFromTime(static_cast<std::time_t>(seconds));
-        table.comment[slot] = comment;
-    }
-    table.out_flag[1] = static_cast<int>(size % 2);
+    const platform::OleDate modified = platform::oleDateFromTime(static_cast<std::time_t>(seconds));
+    const std::vector<album::Photo> photos{{name, modified, comment, true},
+                                           {name, modified, comment, size % 2 == 0}};
 
-    const QStringList rows = album::albumPageRows(table, title, lines);
+    const QStringList rows = album::albumPageRows(photos, title, lines);
     const qsizetype photoRows = 9 + lines.size();
     check(rows.size() >= photoRows + 6, "every block is there");
     for (qsizetype i = 0; i < lines.size(); ++i) {

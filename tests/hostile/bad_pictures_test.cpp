@@ -2,12 +2,13 @@
 // shown or refused with its message, copied byte for byte, written to the
 // page and renamed, and the photos around it go on working.
 
-#include "catalogue/module1.h"
 #include "hostile_support.h"
 #include "support/case_name.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -46,7 +47,7 @@ void PrintTo(const PictureCase& c, std::ostream* os)
 
 QByteArray camera()
 {
-    static const QByteArray bytes = hostile::encode(hostile::noisyPicture(320, 240, 7), "JPEG");
+    static const QByteArray bytes = encodeImage(hostile::noisyPicture(320, 240, 7), "JPEG");
     return bytes;
 }
 
@@ -70,7 +71,7 @@ QByteArray quarters(const QByteArray& exif)
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 32; ++x)
             image.setPixel(x, y, qRgb(255, 0, 0));
-    const QByteArray jpeg = hostile::encode(image, "JPEG");
+    const QByteArray jpeg = encodeImage(image, "JPEG");
     return exif.isEmpty() ? jpeg : hostile::withApp1(jpeg, exif);
 }
 
@@ -120,11 +121,11 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
     const hostile::Snapshot before = hostile::snapshot(work.path());
 
     hostile::Session session(work.qpath() + QStringLiteral("/a_first.jpg"));
-    ASSERT_EQ(Module1.photo_count, 3);
+    ASSERT_EQ(session.album.count(), 3);
     EXPECT_EQ(session.shown(), Shown::Picture) << "the first photo";
 
-    session.window->k_incre_Click();
-    ASSERT_EQ(session.window->l_file_name->text(), QStringLiteral("Odd.JPG"));
+    session.ui.nextButton->click();
+    ASSERT_EQ(session.ui.fileNameLabel->text(), QStringLiteral("Odd.JPG"));
     const Shown odd = session.shown();
     switch (c.expect) {
     case Expect::Picture:
@@ -138,17 +139,17 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
         break;
     }
     if (c.red) {
-        EXPECT_EQ(redCorner(hostile::shownPicture(*session.window)), c.red);
+        EXPECT_EQ(redCorner(hostile::shownPicture(session.ui)), c.red);
     }
 
     // A comment typed on the odd photo stays with it.
-    session.window->l_comment->setPlainText(QStringLiteral("奇妙"));
-    session.window->k_incre_Click();
+    session.ui.commentEdit->setPlainText(QStringLiteral("奇妙"));
+    session.ui.nextButton->click();
     EXPECT_EQ(session.shown(), Shown::Picture) << "the photo after it";
-    session.window->k_decre_Click();
+    session.ui.previousButton->click();
     EXPECT_EQ(session.shown(), odd) << "the same file shows the same way again";
-    EXPECT_EQ(session.window->l_comment->toPlainText(), QStringLiteral("奇妙"));
-    session.window->m_first_Click();
+    EXPECT_EQ(session.ui.commentEdit->toPlainText(), QStringLiteral("奇妙"));
+    session.ui.firstAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Picture) << "the photo before it";
 
     session.exportAlbum();
@@ -169,7 +170,7 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
     EXPECT_TRUE(hostile::decodeCp932(page).contains(QStringLiteral("\r\n奇妙<BR>\r\n")));
     EXPECT_EQ(hostile::snapshot(work.path()), before) << "the export changed a photo";
 
-    session.window->k_komoji_Click();
+    session.ui.lowerCaseButton->click();
     ASSERT_EQ(session.newMessages(), (std::vector<ScriptedDialogs::Message>{
                                          {QStringLiteral("画像ファイル名を小文字にしました"),
                                           QStringLiteral("メッセージ")}}));
@@ -178,10 +179,10 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
     renamed.erase("Odd.JPG");
     EXPECT_EQ(hostile::snapshot(work.path()), renamed);
 
-    session.window->m_last_Click();
+    session.ui.lastAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Picture) << "the last photo";
-    session.window->k_decre_Click();
-    EXPECT_EQ(session.window->l_file_name->text(), QStringLiteral("odd.jpg"));
+    session.ui.previousButton->click();
+    EXPECT_EQ(session.ui.fileNameLabel->text(), QStringLiteral("odd.jpg"));
     EXPECT_EQ(session.shown(), odd) << "the renamed file shows as before";
 }
 
@@ -205,28 +206,26 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"random bytes after a start marker",
                     [] { return QByteArray("\xFF\xD8\xFF", 3) + hostile::randomBytes(5000, 4); },
                     Expect::Refused},
-        PictureCase{"a PNG",
-                    [] { return hostile::encode(hostile::noisyPicture(80, 60, 5), "PNG"); },
+        PictureCase{"a PNG", [] { return encodeImage(hostile::noisyPicture(80, 60, 5), "PNG"); },
                     Expect::Refused},
         PictureCase{"a PNG that claims 30000x30000",
                     [] {
                         return hostile::pngWithSize(
-                            hostile::encode(hostile::noisyPicture(80, 60, 5), "PNG"), 30000, 30000);
+                            encodeImage(hostile::noisyPicture(80, 60, 5), "PNG"), 30000, 30000);
                     },
                     Expect::Either},
         PictureCase{"claims 65500x65500",
                     [] { return hostile::withFrameSize(camera(), 65500, 65500); }, Expect::Refused},
         PictureCase{"claims 39000x39000",
                     [] { return hostile::withFrameSize(camera(), 39000, 39000); }, Expect::Either},
-        PictureCase{
-            "progressive",
-            [] { return hostile::encode(hostile::noisyPicture(320, 240, 9), "JPEG", true); },
-            Expect::Picture},
+        PictureCase{"progressive",
+                    [] { return encodeImage(hostile::noisyPicture(320, 240, 9), "JPEG", true); },
+                    Expect::Picture},
         PictureCase{"progressive, claims 30000x30000",
                     [] {
                         return hostile::withFrameSize(
-                            hostile::encode(hostile::noisyPicture(320, 240, 9), "JPEG", true),
-                            30000, 30000);
+                            encodeImage(hostile::noisyPicture(320, 240, 9), "JPEG", true), 30000,
+                            30000);
                     },
                     Expect::Refused},
         PictureCase{"CMYK", [] { return hostile::libjpegEncode(120, 90, hostile::Layout::Cmyk); },

@@ -1,7 +1,6 @@
 // Photos whose file time lies far outside what a camera writes. A tmpfs keeps
 // any 64-bit time, so the folder is made there.
 
-#include "catalogue/module1.h"
 #include "hostile_support.h"
 #include "support/case_name.h"
 
@@ -52,7 +51,7 @@ TEST_P(OddFileTime, IsShownAndExported)
         ~Cleanup() { std::filesystem::remove_all(path); }
     } cleanup{folder};
 
-    const QByteArray jpeg = hostile::encode(hostile::noisyPicture(32, 24, 1), "JPEG");
+    const QByteArray jpeg = encodeImage(hostile::noisyPicture(32, 24, 1), "JPEG");
     std::ofstream(folder / "odd.jpg", std::ios::binary).write(jpeg.constData(), jpeg.size());
     const timespec times[2] = {{static_cast<time_t>(GetParam().seconds), 0},
                                {static_cast<time_t>(GetParam().seconds), 0}};
@@ -62,9 +61,9 @@ TEST_P(OddFileTime, IsShownAndExported)
         GTEST_SKIP() << "the file system does not keep this time";
 
     hostile::Session session(QString::fromStdString((folder / "odd.jpg").native()));
-    ASSERT_EQ(Module1.photo_count, 1);
+    ASSERT_EQ(session.album.count(), 1);
     EXPECT_EQ(session.shown(), Shown::Picture);
-    EXPECT_EQ(session.window->l_file_date->text(), QString::fromUtf8(GetParam().label));
+    EXPECT_EQ(session.ui.dateLabel->text(), QString::fromUtf8(GetParam().label));
 
     session.exportAlbum();
     EXPECT_EQ(session.newMessages().back().text,

@@ -1,10 +1,12 @@
 #include "hostile_support.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QImageWriter>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -25,19 +27,6 @@ QImage noisyPicture(int width, int height, unsigned seed)
             image.setPixel(
                 x, y, qRgb(x * 255 / width, static_cast<int>(random() % 256), y * 255 / height));
     return image;
-}
-
-QByteArray encode(const QImage& image, const char* format, bool progressive)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(85);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(image))
-        throw std::runtime_error("cannot encode a test picture");
-    return bytes;
 }
 
 QByteArray randomBytes(int size, unsigned seed)
@@ -400,9 +389,10 @@ const char* toString(Shown shown)
 }
 
 Session::Session(const QString& commandLine, const QByteArray& templateText)
+    : window(std::make_unique<MainWindow>(album, dialogs, programFolder.path())), ui(*window)
 {
     programFolder.write("def_list.txt", templateText);
-    window = std::make_unique<Main>(dialogs, commandLine, programFolder.path());
+    window->openCommandLine(commandLine);
 }
 
 std::vector<ScriptedDialogs::Message> Session::newMessages()
@@ -416,8 +406,8 @@ std::vector<ScriptedDialogs::Message> Session::newMessages()
 Shown Session::shown()
 {
     const auto messages = newMessages();
-    const QString name = window->l_file_name->text();
-    const bool grey = isGrey(shownPicture(*window));
+    const QString name = ui.fileNameLabel->text();
+    const bool grey = isGrey(shownPicture(ui));
     if (messages.empty() && !grey)
         return Shown::Picture;
     const ScriptedDialogs::Message refusal{name + QStringLiteral(" を表示できません"),
@@ -430,12 +420,15 @@ Shown Session::shown()
 void Session::exportAlbum(const QString& title)
 {
     dialogs.inputAnswers.push_back(title);
-    window->k_list_Click();
+    if (ui.exportButton->isEnabled())
+        ui.exportButton->click();
+    else
+        ui.exportAction->trigger();
 }
 
-QImage shownPicture(const Main& window)
+QImage shownPicture(const WindowControls& ui)
 {
-    return window.Image1->pixmap().toImage();
+    return ui.pictureLabel->pixmap().toImage();
 }
 
 bool isGrey(const QImage& image)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "album/album.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_folder.h"
-#include "window/main.h"
+#include "support/test_pictures.h"
+#include "support/window_controls.h"
+#include "window/main_window.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,7 +24,6 @@ namespace hostile {
 
 // A picture whose JPEG has real scan data to cut into.
 QImage noisyPicture(int width, int height, unsigned seed);
-QByteArray encode(const QImage& image, const char* format, bool progressive = false);
 QByteArray randomBytes(int size, unsigned seed);
 
 // A JPEG with an APP1 segment holding `payload` placed right after SOI.
@@ -86,8 +88,9 @@ enum class Shown
 
 const char* toString(Shown shown);
 
-// The program as a user meets it: Main with scripted dialogs and a program
-// folder of its own that holds `templateText` as def_list.txt.
+// The program as a user meets it: the window over an album, with scripted
+// dialogs and a program folder of its own that holds `templateText` as
+// def_list.txt, started on `commandLine`.
 class Session
 {
 public:
@@ -96,14 +99,17 @@ public:
 
     ScriptedDialogs dialogs;
     TestFolder programFolder;
-    std::unique_ptr<Main> window;
+    album::Album album;
+    std::unique_ptr<MainWindow> window;
+    WindowControls ui;
 
     // What the window shows now, judged from the messages shown since the
     // last call.
     Shown shown();
     // Messages since the last call to shown() or newMessages().
     std::vector<ScriptedDialogs::Message> newMessages();
-    // Runs the export, answering the title prompt.
+    // Runs the export from its button (from the menu while the button is
+    // disabled), answering the title prompt.
     void exportAlbum(const QString& title = QStringLiteral("題名"));
 
 private:
@@ -111,6 +117,6 @@ private:
 };
 
 bool isGrey(const QImage& image);
-QImage shownPicture(const Main& window);
+QImage shownPicture(const WindowControls& ui);
 
 } // namespace hostile

@@ -2,14 +2,15 @@
 // markup and URL characters, Japanese, an emoji, bytes that are not UTF-8.
 // Every photo is listed, shown, copied, renamed and linked from the page.
 
-#include "catalogue/folder_selection.h"
-#include "catalogue/module1.h"
+#include "album/work_folder.h"
 #include "hostile_support.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
 #include "support/case_name.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,7 +72,7 @@ protected:
         const std::time_t t0 = localTime(2004, 5, 16, 9, 0, 0);
         for (std::size_t i = 0; i < photoNames.size(); ++i) {
             const QByteArray bytes =
-                hostile::encode(hostile::noisyPicture(48, 32, static_cast<unsigned>(i)), "JPEG");
+                encodeImage(hostile::noisyPicture(48, 32, static_cast<unsigned>(i)), "JPEG");
             root.write((std::filesystem::path(GetParam().folder) / photoNames[i].name).native(),
                        bytes, t0 + static_cast<std::time_t>(i) * 60);
         }
@@ -88,20 +89,20 @@ TEST_P(HostileNames, EveryPhotoIsListedShownCopiedLinkedAndRenamed)
     // Started from a file manager: the path arrives as raw argument bytes.
     const std::string path = (folder / photoNames[3].name).native();
     const std::array<const char*, 2> argv{"miramido", path.c_str()};
-    const QString commandLine = catalogue::commandLineFromArguments(
+    const QString commandLine = album::commandLineFromArguments(
         platform::nativeArguments(static_cast<int>(argv.size()), argv.data()));
     hostile::Session session(commandLine);
 
     const QString folderName = native(folder.native());
-    EXPECT_EQ(session.window->work_dir, folderName);
-    EXPECT_EQ(session.window->disp_dir, folderName);
+    EXPECT_EQ(session.album.folder().path, folderName);
+    EXPECT_EQ(session.album.folder().shownPath, folderName);
     EXPECT_EQ(platform::currentDirectory(), folderName);
-    ASSERT_EQ(Module1.photo_count, static_cast<int>(photoNames.size()));
+    ASSERT_EQ(session.album.count(), static_cast<int>(photoNames.size()));
 
     for (std::size_t i = 0; i < photoNames.size(); ++i) {
         if (i > 0)
-            session.window->k_incre_Click();
-        EXPECT_EQ(session.window->l_file_name->text(), native(photoNames[i].name));
+            session.ui.nextButton->click();
+        EXPECT_EQ(session.ui.fileNameLabel->text(), native(photoNames[i].name));
         EXPECT_EQ(session.shown(), Shown::Picture) << photoNames[i].name;
     }
 
@@ -126,7 +127,7 @@ TEST_P(HostileNames, EveryPhotoIsListedShownCopiedLinkedAndRenamed)
     EXPECT_EQ(page.count('\r'), page.count("\r\n")) << "a name broke a row";
     EXPECT_EQ(hostile::snapshot(folder), before);
 
-    session.window->k_komoji_Click();
+    session.ui.lowerCaseButton->click();
     EXPECT_EQ(session.newMessages(), (std::vector<ScriptedDialogs::Message>{
                                          {QStringLiteral("画像ファイル名を小文字にしました"),
                                           QStringLiteral("メッセージ")}}));
@@ -135,11 +136,11 @@ TEST_P(HostileNames, EveryPhotoIsListedShownCopiedLinkedAndRenamed)
         renamed[photo.lowered] = before.at(photo.name);
     EXPECT_EQ(hostile::snapshot(folder), renamed);
 
-    session.window->m_first_Click();
+    session.ui.firstAction->trigger();
     for (std::size_t i = 0; i < photoNames.size(); ++i) {
         if (i > 0)
-            session.window->k_incre_Click();
-        EXPECT_EQ(session.window->l_file_name->text(), native(photoNames[i].lowered));
+            session.ui.nextButton->click();
+        EXPECT_EQ(session.ui.fileNameLabel->text(), native(photoNames[i].lowered));
         EXPECT_EQ(session.shown(), Shown::Picture) << photoNames[i].lowered;
     }
 }

@@ -2,11 +2,12 @@
 // every command ends with its message, nothing else on disk changes, and the
 // program goes on working.
 
-#include "catalogue/module1.h"
 #include "hostile_support.h"
 #include "support/case_name.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -35,11 +36,11 @@ TEST(WorkFolderRemoved, EveryCommandEndsWithItsMessageAndAnotherFolderCanBeOpene
     const std::filesystem::path gone = work->path();
     work.reset(); // removes the folder that is the current directory
 
-    session.window->k_incre_Click();
+    session.ui.nextButton->click();
     EXPECT_EQ(session.shown(), Shown::Refused);
-    session.window->m_last_Click();
+    session.ui.lastAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Refused);
-    session.window->k_incre_Click(); // refused move: the same slot again
+    session.ui.nextButton->click(); // refused move: the same photo again
     const auto refused = session.newMessages();
     ASSERT_EQ(refused.size(), 2u);
     EXPECT_EQ(refused[0].text, QStringLiteral("これより次の画像ファイルはありません"));
@@ -51,10 +52,10 @@ TEST(WorkFolderRemoved, EveryCommandEndsWithItsMessageAndAnotherFolderCanBeOpene
     EXPECT_EQ(exported.back(), failed);
     EXPECT_TRUE(session.dialogs.openedDocuments.isEmpty());
 
-    session.window->k_komoji_Click();
+    session.ui.lowerCaseButton->click();
     EXPECT_EQ(session.newMessages(), std::vector<Message>{cannotRename(QStringLiteral("P0.JPG"))});
-    EXPECT_EQ(Module1.file_name[0], QStringLiteral("P0.JPG"));
-    EXPECT_EQ(session.window->l_file_name->text(), QStringLiteral("P2.JPG"));
+    EXPECT_EQ(session.album.at(0).fileName, QStringLiteral("P0.JPG"));
+    EXPECT_EQ(session.ui.fileNameLabel->text(), QStringLiteral("P2.JPG"));
     EXPECT_FALSE(std::filesystem::exists(gone)) << "nothing made the folder again";
 
     // The user opens another folder and goes on.
@@ -62,8 +63,8 @@ TEST(WorkFolderRemoved, EveryCommandEndsWithItsMessageAndAnotherFolderCanBeOpene
     next.writeJpeg("next.jpg", t0);
     session.dialogs.openFileAnswers.push_back(
         {next.qpath() + QStringLiteral("/next.jpg"), QStringLiteral("next.jpg")});
-    session.window->k_open_Click();
-    ASSERT_EQ(Module1.photo_count, 1);
+    session.ui.openButton->click();
+    ASSERT_EQ(session.album.count(), 1);
     EXPECT_EQ(session.shown(), Shown::Picture);
     session.exportAlbum();
     EXPECT_EQ(session.newMessages().back().text,
@@ -96,14 +97,14 @@ TEST_P(PhotoReplaced, ShowCopyAndRenameRefuseItAndLeaveItAlone)
     work.writeJpeg("Odd.JPG", t0 + 60);
     work.writeJpeg("Z_last.JPG", t0 + 120);
     hostile::Session session(work.qpath() + QStringLiteral("/a_first.jpg"));
-    ASSERT_EQ(Module1.photo_count, 3);
+    ASSERT_EQ(session.album.count(), 3);
     ASSERT_EQ(session.shown(), Shown::Picture);
 
     GetParam().replace(work.path() / "Odd.JPG");
     const hostile::Snapshot before = hostile::snapshot(work.path());
 
-    session.window->k_incre_Click();
-    EXPECT_EQ(session.window->l_file_name->text(), QStringLiteral("Odd.JPG"));
+    session.ui.nextButton->click();
+    EXPECT_EQ(session.ui.fileNameLabel->text(), QStringLiteral("Odd.JPG"));
     EXPECT_EQ(session.shown(), Shown::Refused);
 
     session.exportAlbum();
@@ -116,15 +117,16 @@ TEST_P(PhotoReplaced, ShowCopyAndRenameRefuseItAndLeaveItAlone)
     EXPECT_FALSE(
         std::filesystem::exists(std::filesystem::symlink_status(work.path() / "showcase/Odd.JPG")));
 
-    session.window->k_komoji_Click();
+    session.ui.lowerCaseButton->click();
     EXPECT_EQ(session.newMessages(), std::vector<Message>{cannotRename(QStringLiteral("Odd.JPG"))});
-    EXPECT_EQ(Module1.file_name[1], QStringLiteral("Odd.JPG"));
-    EXPECT_EQ(Module1.file_name[2], QStringLiteral("Z_last.JPG")) << "untouched after the failure";
+    EXPECT_EQ(session.album.at(1).fileName, QStringLiteral("Odd.JPG"));
+    EXPECT_EQ(session.album.at(2).fileName, QStringLiteral("Z_last.JPG"))
+        << "untouched after the failure";
     EXPECT_EQ(hostile::snapshot(work.path()), before);
 
-    session.window->m_first_Click();
+    session.ui.firstAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Picture);
-    session.window->m_last_Click();
+    session.ui.lastAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Picture);
 }
 

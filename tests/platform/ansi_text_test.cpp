@@ -1,4 +1,5 @@
 #include "platform/ansi_text.h"
+#include "platform/files.h"
 #include "support/case_name.h"
 #include "support/test_folder.h"
 

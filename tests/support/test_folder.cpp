@@ -4,6 +4,7 @@
 #include <QImage>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -95,4 +96,21 @@ void setModified(const std::filesystem::path& file, std::time_t mtime)
     const timespec times[2] = {{mtime, 0}, {mtime, 0}};
     if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0)
         throw std::runtime_error("cannot set the time of " + file.string());
+}
+
+std::map<std::string, QByteArray> snapshot(const std::filesystem::path& folder)
+{
+    std::map<std::string, QByteArray> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+        if (entry.is_directory()) {
+            out[relative] = "<dir>";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+        out[relative] = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    return out;
 }

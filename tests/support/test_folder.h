@@ -4,6 +4,7 @@
 #include <QString>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 
 // A fresh temporary folder, removed with everything in it at the end.
@@ -39,3 +40,6 @@ private:
 std::time_t localTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 void setModified(const std::filesystem::path& file, std::time_t mtime);
+
+// Every entry below `folder`, by relative path: a file's bytes, or "<dir>".
+std::map<std::string, QByteArray> snapshot(const std::filesystem::path& folder);

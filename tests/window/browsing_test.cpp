@@ -5,6 +5,7 @@
 #include "platform/date_text.h"
 #include "window_fixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
@@ -19,20 +20,33 @@ const QString noEarlier = QStringLiteral("これより前の画像ファイル�
 const QString noLater = QStringLiteral("これより次の画像ファイルはありません");
 const QString message = QStringLiteral("メッセージ");
 
-using Handler = void (Main::*)();
-
+// A move as the user asks for it: by its button or by its menu item.
 struct Move
 {
     const char* name;
-    Handler handler;
+    QPushButton* WindowControls::*button;
+    QAction* WindowControls::*item;
+    const char* command; // the window's command that the control runs
 };
 
-const Move moves[] = {
-    {"previous", &Main::k_decre_Click},
-    {"next", &Main::k_incre_Click},
-    {"first", &Main::m_first_Click},
-    {"last", &Main::m_last_Click},
-};
+const Move previous{"previous", &WindowControls::previousButton, nullptr, "showPrevious"};
+const Move next{"next", &WindowControls::nextButton, nullptr, "showNext"};
+const Move first{"first", nullptr, &WindowControls::firstAction, "showFirst"};
+const Move last{"last", nullptr, &WindowControls::lastAction, "showLast"};
+const Move moves[] = {previous, next, first, last};
+
+// Clicks the button or triggers the menu item. The buttons are disabled until
+// a folder with photos has been opened; while they are, the command runs
+// directly, as a click would run it.
+void run(const Move& move, MainWindow& window, const WindowControls& ui)
+{
+    if (move.item != nullptr)
+        (ui.*move.item)->trigger();
+    else if ((ui.*move.button)->isEnabled())
+        (ui.*move.button)->click();
+    else
+        runCommand(window, move.command);
+}
 
 QColor windowColour()
 {
@@ -44,50 +58,50 @@ QColor buttonFaceColour()
     return QApplication::palette().color(QPalette::Button);
 }
 
-class EmptyTable : public WindowTest, public ::testing::WithParamInterface<Move>
+class EmptyAlbum : public WindowTest, public ::testing::WithParamInterface<Move>
 {
 };
 
-TEST_P(EmptyTable, MoveOnlyAsksForAPhotoAtStart)
+TEST_P(EmptyAlbum, MoveOnlyAsksForAPhotoAtStart)
 {
     start();
-    window->l_comment->setPlainText(QStringLiteral("typed"));
-    (window.get()->*GetParam().handler)();
+    ui->commentEdit->setPlainText(QStringLiteral("typed"));
+    run(GetParam(), *window, *ui);
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0], (ScriptedDialogs::Message{noPhotos, message}));
-    EXPECT_EQ(Module1.photo_index, 0);
-    EXPECT_TRUE(Module1.comment[0].isEmpty()) << "nothing is stored";
-    EXPECT_EQ(Module1.out_flag[0], 0);
-    EXPECT_TRUE(window->l_file_name->text().isEmpty()) << "nothing is shown";
-    EXPECT_EQ(window->l_comment->toPlainText(), QStringLiteral("typed"));
+    EXPECT_EQ(album.currentIndex(), 0);
+    EXPECT_TRUE(album.at(0).comment.isEmpty()) << "nothing is stored";
+    EXPECT_TRUE(album.at(0).included);
+    EXPECT_TRUE(ui->fileNameLabel->text().isEmpty()) << "nothing is shown";
+    EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("typed"));
 }
 
-TEST_P(EmptyTable, MoveOnlyAsksForAPhotoAfterAScanThatFoundNothing)
+TEST_P(EmptyAlbum, MoveOnlyAsksForAPhotoAfterAFolderWithoutPhotos)
 {
     writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     TestFolder empty;
     empty.write("notes.txt", "x");
     startWith("b.jpg");
     dialogs.openFileAnswers.push_back({empty.qpath() + "/x.jpg", "x.jpg"});
-    window->k_open_Click();
-    ASSERT_EQ(Module1.photo_count, 0);
-    window->l_comment->setPlainText(QStringLiteral("typed"));
+    ui->openButton->click();
+    ASSERT_EQ(album.count(), 0);
+    ui->commentEdit->setPlainText(QStringLiteral("typed"));
     dialogs.messages.clear();
 
-    (window.get()->*GetParam().handler)();
+    run(GetParam(), *window, *ui);
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0], (ScriptedDialogs::Message{noPhotos, message}));
-    EXPECT_EQ(Module1.photo_index, 0);
-    EXPECT_TRUE(Module1.comment[0].isEmpty()) << "the old slot is not written";
+    EXPECT_EQ(album.currentIndex(), 0);
+    EXPECT_TRUE(album.at(0).comment.isEmpty()) << "the former first place is not written";
     // The window still shows the former folder's photo.
-    EXPECT_EQ(window->l_file_name->text(), QStringLiteral("a.jpg"));
-    EXPECT_TRUE(nearColour(shownColour(*window), Qt::red));
-    EXPECT_EQ(window->l_comment->toPlainText(), QStringLiteral("typed"));
+    EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("a.jpg"));
+    EXPECT_TRUE(nearColour(shownColour(*ui), Qt::red));
+    EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("typed"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, EmptyTable, ::testing::ValuesIn(moves),
+INSTANTIATE_TEST_SUITE_P(Moves, EmptyAlbum, ::testing::ValuesIn(moves),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct MoveCase
@@ -95,7 +109,7 @@ struct MoveCase
     const char* what;
     int photos;
     int from;
-    Handler handler;
+    Move move;
     int to;
     QString refusal; // empty: the move goes without a message
 };
@@ -111,7 +125,7 @@ class Moving : public WindowTest, public ::testing::WithParamInterface<MoveCase>
 
 const QColor palette[] = {Qt::red, Qt::green, Qt::blue};
 
-TEST_P(Moving, StoresTheSlotLeftThenMovesThenShows)
+TEST_P(Moving, StoresThePhotoLeftThenMovesThenShows)
 {
     const MoveCase& c = GetParam();
     std::vector<std::pair<std::string, QColor>> named;
@@ -120,36 +134,35 @@ TEST_P(Moving, StoresTheSlotLeftThenMovesThenShows)
     writePhotos(named);
     startWith("a.jpg");
     for (int i = 0; i < c.photos; ++i)
-        Module1.comment[static_cast<std::size_t>(i)] = QStringLiteral("own %1").arg(i);
-    Module1.photo_index = c.from;
-    window->z_show_data();
-    window->l_comment->setPlainText(QStringLiteral("typed"));
+        annotate(i, QStringLiteral("own %1").arg(i), true);
+    showPhoto(c.from);
+    ui->commentEdit->setPlainText(QStringLiteral("typed"));
+    ASSERT_TRUE(dialogs.messages.empty());
 
-    // A refusal comes after the slot was stored and before anything moved.
+    // A refusal comes after the photo was stored and before anything moved.
     int indexWhileRefused = -1;
     QString storedWhileRefused;
     dialogs.whileMessageOpen = [&](const ScriptedDialogs::Message&) {
-        indexWhileRefused = Module1.photo_index;
-        storedWhileRefused = Module1.comment[static_cast<std::size_t>(c.from)];
+        indexWhileRefused = album.currentIndex();
+        storedWhileRefused = album.at(c.from).comment;
     };
-    (window.get()->*c.handler)();
+    run(c.move, *window, *ui);
 
     const auto to = static_cast<std::size_t>(c.to);
-    EXPECT_EQ(Module1.photo_index, c.to);
-    EXPECT_EQ(Module1.comment[static_cast<std::size_t>(c.from)], QStringLiteral("typed"))
-        << "the comment goes to the slot that was left";
+    EXPECT_EQ(album.currentIndex(), c.to);
+    EXPECT_EQ(album.at(c.from).comment, QStringLiteral("typed"))
+        << "the comment goes to the photo that was left";
     for (int i = 0; i < c.photos; ++i) {
         if (i != c.from) {
-            EXPECT_EQ(Module1.comment[static_cast<std::size_t>(i)],
-                      QStringLiteral("own %1").arg(i));
+            EXPECT_EQ(album.at(i).comment, QStringLiteral("own %1").arg(i));
         }
     }
-    EXPECT_EQ(Module1.out_flag[static_cast<std::size_t>(c.from)], 0);
+    EXPECT_TRUE(album.at(c.from).included);
 
-    EXPECT_EQ(window->l_file_name->text(), Module1.file_name[to]);
-    EXPECT_EQ(window->l_comment->toPlainText(), Module1.comment[to]);
-    EXPECT_TRUE(window->k_out_sw[0]->isChecked());
-    EXPECT_TRUE(nearColour(shownColour(*window), palette[to]));
+    EXPECT_EQ(ui->fileNameLabel->text(), album.at(c.to).fileName);
+    EXPECT_EQ(ui->commentEdit->toPlainText(), album.at(c.to).comment);
+    EXPECT_TRUE(ui->includeButton->isChecked());
+    EXPECT_TRUE(nearColour(shownColour(*ui), palette[to]));
 
     if (c.refusal.isEmpty()) {
         EXPECT_TRUE(dialogs.messages.empty());
@@ -163,29 +176,28 @@ TEST_P(Moving, StoresTheSlotLeftThenMovesThenShows)
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, Moving,
-    ::testing::Values(MoveCase{"next", 3, 0, &Main::k_incre_Click, 1, {}},
-                      MoveCase{"previous", 3, 2, &Main::k_decre_Click, 1, {}},
-                      MoveCase{"previous_at_slot_0", 3, 0, &Main::k_decre_Click, 0, noEarlier},
-                      MoveCase{"next_at_the_last", 3, 2, &Main::k_incre_Click, 2, noLater},
-                      MoveCase{"first", 3, 2, &Main::m_first_Click, 0, {}},
-                      MoveCase{"last", 3, 0, &Main::m_last_Click, 2, {}},
-                      MoveCase{"first_on_the_first", 3, 0, &Main::m_first_Click, 0, {}},
-                      MoveCase{"last_on_the_last", 3, 2, &Main::m_last_Click, 2, {}},
-                      MoveCase{"previous_with_one_photo", 1, 0, &Main::k_decre_Click, 0, noEarlier},
-                      MoveCase{"next_with_one_photo", 1, 0, &Main::k_incre_Click, 0, noLater}),
+    ::testing::Values(MoveCase{"next", 3, 0, next, 1, {}},
+                      MoveCase{"previous", 3, 2, previous, 1, {}},
+                      MoveCase{"previous_at_the_first", 3, 0, previous, 0, noEarlier},
+                      MoveCase{"next_at_the_last", 3, 2, next, 2, noLater},
+                      MoveCase{"first", 3, 2, first, 0, {}}, MoveCase{"last", 3, 0, last, 2, {}},
+                      MoveCase{"first_on_the_first", 3, 0, first, 0, {}},
+                      MoveCase{"last_on_the_last", 3, 2, last, 2, {}},
+                      MoveCase{"previous_with_one_photo", 1, 0, previous, 0, noEarlier},
+                      MoveCase{"next_with_one_photo", 1, 0, next, 0, noLater}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(WindowTest, LastOfAFullTableIsSlot200)
+TEST_F(WindowTest, LastOfAFullAlbumIsPlace200)
 {
     const QByteArray photo = solidJpeg(Qt::gray, 8, 8);
     for (int i = 0; i < 201; ++i)
         photos.write(QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')).toStdString(), photo,
                      localTime(2004, 5, 16) + i);
     startWith("p000.jpg");
-    window->m_last_Click();
-    EXPECT_EQ(Module1.photo_index, 200);
-    EXPECT_EQ(window->l_file_name->text(), QStringLiteral("p200.jpg"));
-    window->k_incre_Click();
+    ui->lastAction->trigger();
+    EXPECT_EQ(album.currentIndex(), 200);
+    EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("p200.jpg"));
+    ui->nextButton->click();
     EXPECT_EQ(dialogs.messageTexts(), QStringList{noLater});
 }
 
@@ -193,72 +205,76 @@ TEST_F(WindowTest, ChoosingLeaveOutStoresCommentAndChoiceAndLocksTheBox)
 {
     writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     startWith("a.jpg");
-    EXPECT_EQ(window->l_comment->palette().color(QPalette::Base), windowColour());
-    window->l_comment->setPlainText(QStringLiteral("a comment"));
+    EXPECT_EQ(ui->commentEdit->palette().color(QPalette::Base), windowColour());
+    ui->commentEdit->setPlainText(QStringLiteral("a comment"));
 
-    window->k_out_sw[1]->click();
-    EXPECT_EQ(Module1.out_flag[0], 1);
-    EXPECT_EQ(Module1.comment[0], QStringLiteral("a comment"));
-    EXPECT_TRUE(window->l_comment->isReadOnly());
-    EXPECT_EQ(window->l_comment->palette().color(QPalette::Base), buttonFaceColour());
-    EXPECT_EQ(window->l_comment->toPlainText(), QStringLiteral("a comment")) << "the text stays";
-    EXPECT_FALSE(window->k_out_sw[0]->isChecked());
+    ui->leaveOutButton->click();
+    EXPECT_FALSE(album.at(0).included);
+    EXPECT_EQ(album.at(0).comment, QStringLiteral("a comment"));
+    EXPECT_TRUE(ui->commentEdit->isReadOnly());
+    EXPECT_EQ(ui->commentEdit->palette().color(QPalette::Base), buttonFaceColour());
+    EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("a comment")) << "the text stays";
+    EXPECT_FALSE(ui->includeButton->isChecked());
 
-    window->k_out_sw[0]->click();
-    EXPECT_EQ(Module1.out_flag[0], 0);
-    EXPECT_FALSE(window->l_comment->isReadOnly());
-    EXPECT_EQ(window->l_comment->palette().color(QPalette::Base), windowColour());
+    ui->includeButton->click();
+    EXPECT_TRUE(album.at(0).included);
+    EXPECT_FALSE(ui->commentEdit->isReadOnly());
+    EXPECT_EQ(ui->commentEdit->palette().color(QPalette::Base), windowColour());
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(WindowTest, MovingOntoALeftOutSlotLocksTheBoxAndMovingOnUnlocksIt)
+TEST_F(WindowTest, MovingOntoALeftOutPhotoLocksTheBoxAndMovingOnUnlocksIt)
 {
     writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
     startWith("a.jpg");
-    Module1.out_flag[1] = 1;
-    Module1.comment[1] = QStringLiteral("left out");
+    annotate(1, QStringLiteral("left out"), false);
+    ASSERT_EQ(album.currentIndex(), 0);
 
-    window->k_incre_Click();
-    EXPECT_TRUE(window->k_out_sw[1]->isChecked());
-    EXPECT_FALSE(window->k_out_sw[0]->isChecked());
-    EXPECT_TRUE(window->l_comment->isReadOnly());
-    EXPECT_EQ(window->l_comment->palette().color(QPalette::Base), buttonFaceColour());
-    EXPECT_EQ(window->l_comment->toPlainText(), QStringLiteral("left out"));
+    ui->nextButton->click();
+    EXPECT_TRUE(ui->leaveOutButton->isChecked());
+    EXPECT_FALSE(ui->includeButton->isChecked());
+    EXPECT_TRUE(ui->commentEdit->isReadOnly());
+    EXPECT_EQ(ui->commentEdit->palette().color(QPalette::Base), buttonFaceColour());
+    EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("left out"));
 
-    window->k_incre_Click();
-    EXPECT_EQ(Module1.out_flag[1], 1) << "stored as it was shown";
-    EXPECT_TRUE(window->k_out_sw[0]->isChecked());
-    EXPECT_FALSE(window->l_comment->isReadOnly());
-    EXPECT_EQ(window->l_comment->palette().color(QPalette::Base), windowColour());
+    ui->nextButton->click();
+    EXPECT_FALSE(album.at(1).included) << "stored as it was shown";
+    EXPECT_TRUE(ui->includeButton->isChecked());
+    EXPECT_FALSE(ui->commentEdit->isReadOnly());
+    EXPECT_EQ(ui->commentEdit->palette().color(QPalette::Base), windowColour());
 }
 
-TEST_F(WindowTest, StoringWithNeitherMemberSelectedLeavesThePhotoOut)
+TEST_F(WindowTest, StoringWithNeitherChoiceSelectedLeavesThePhotoOut)
 {
+    // Over an album opened before it, the window has shown no photo yet, so
+    // neither choice is selected when the first move stores the shown photo.
+    writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    ASSERT_EQ(album.open({photos.qpath(), photos.qpath()}), album::Album::OpenResult::Opened);
     start();
-    ASSERT_FALSE(window->k_out_sw[0]->isChecked() || window->k_out_sw[1]->isChecked());
-    window->l_comment->setPlainText(QStringLiteral("x"));
-    window->z_get_usr_data();
-    EXPECT_EQ(Module1.comment[0], QStringLiteral("x"));
-    EXPECT_EQ(Module1.out_flag[0], 1);
+    ASSERT_FALSE(ui->includeButton->isChecked() || ui->leaveOutButton->isChecked());
+    ui->commentEdit->setPlainText(QStringLiteral("x"));
+    ui->firstAction->trigger();
+    EXPECT_EQ(album.at(0).comment, QStringLiteral("x"));
+    EXPECT_FALSE(album.at(0).included);
 }
 
-TEST_F(WindowTest, ChoiceWithAnEmptyTableStoresIntoSlot0UntilTheNextScan)
+TEST_F(WindowTest, ChoiceWithAnEmptyAlbumStoresIntoPlace0UntilTheNextFolder)
 {
     start();
-    window->l_comment->setPlainText(QStringLiteral("before any folder"));
-    window->k_out_sw[1]->click();
-    EXPECT_EQ(Module1.comment[0], QStringLiteral("before any folder"));
-    EXPECT_EQ(Module1.out_flag[0], 1);
-    EXPECT_TRUE(window->l_comment->isReadOnly());
+    ui->commentEdit->setPlainText(QStringLiteral("before any folder"));
+    ui->leaveOutButton->click();
+    EXPECT_EQ(album.at(0).comment, QStringLiteral("before any folder"));
+    EXPECT_FALSE(album.at(0).included);
+    EXPECT_TRUE(ui->commentEdit->isReadOnly());
     EXPECT_TRUE(dialogs.messages.empty());
 
     writePhotos({{"a.jpg", Qt::red}});
     dialogs.openFileAnswers.push_back({photoPath("a.jpg"), "a.jpg"});
-    window->k_open_Click();
-    EXPECT_TRUE(Module1.comment[0].isEmpty());
-    EXPECT_EQ(Module1.out_flag[0], 0);
-    EXPECT_FALSE(window->l_comment->isReadOnly());
-    EXPECT_TRUE(window->l_comment->toPlainText().isEmpty());
+    ui->openButton->click();
+    EXPECT_TRUE(album.at(0).comment.isEmpty());
+    EXPECT_TRUE(album.at(0).included);
+    EXPECT_FALSE(ui->commentEdit->isReadOnly());
+    EXPECT_TRUE(ui->commentEdit->toPlainText().isEmpty());
 }
 
 TEST_F(WindowTest, StretchesEveryPictureToTheWholeBox)
@@ -277,9 +293,9 @@ TEST_F(WindowTest, StretchesEveryPictureToTheWholeBox)
     photos.write("upright.jpg", bytes);
 
     startWith("upright.jpg");
-    const QImage shown = window->Image1->pixmap().toImage();
+    const QImage shown = ui->pictureLabel->pixmap().toImage();
     EXPECT_EQ(shown.size(), QSize(640, 480));
-    EXPECT_EQ(window->Image1->size(), QSize(640, 480));
+    EXPECT_EQ(ui->pictureLabel->size(), QSize(640, 480));
     for (const int y : {2, 240, 477}) {
         EXPECT_TRUE(nearColour(shown.pixelColor(2, y), Qt::red)) << y;
         EXPECT_TRUE(nearColour(shown.pixelColor(250, y), Qt::red)) << y;
@@ -289,7 +305,7 @@ TEST_F(WindowTest, StretchesEveryPictureToTheWholeBox)
 }
 
 // A photo that cannot be shown: the show goes on with a grey box, then says
-// so. Nothing else may change about the slots.
+// so. Nothing else may change about the photos.
 struct BrokenCase
 {
     const char* what;
@@ -320,52 +336,52 @@ bool allGrey(const QImage& image)
     return true;
 }
 
-TEST_P(BrokenPicture, MoveShowsTheWholeSlotWithAGreyBoxThenSaysSo)
+TEST_P(BrokenPicture, MoveShowsTheWholePhotoWithAGreyBoxThenSaysSo)
 {
     startWith("a.jpg");
+    annotate(1, QStringLiteral("own 1"), false);
     GetParam().breakIt(photos, "b.jpg");
-    Module1.comment[1] = QStringLiteral("own 1");
-    Module1.out_flag[1] = 1;
-    window->l_comment->setPlainText(QStringLiteral("typed 0"));
+    ui->commentEdit->setPlainText(QStringLiteral("typed 0"));
+    ASSERT_TRUE(dialogs.messages.empty());
 
-    // While the message is open the window already holds slot 1.
+    // While the message is open the window already holds photo 1.
     QString nameShown, commentShown;
     bool leftOutShown = false, greyShown = false;
     dialogs.whileMessageOpen = [&](const ScriptedDialogs::Message&) {
-        nameShown = window->l_file_name->text();
-        commentShown = window->l_comment->toPlainText();
-        leftOutShown = window->k_out_sw[1]->isChecked() && window->l_comment->isReadOnly();
-        greyShown = allGrey(window->Image1->pixmap().toImage());
+        nameShown = ui->fileNameLabel->text();
+        commentShown = ui->commentEdit->toPlainText();
+        leftOutShown = ui->leaveOutButton->isChecked() && ui->commentEdit->isReadOnly();
+        greyShown = allGrey(ui->pictureLabel->pixmap().toImage());
     };
-    window->k_incre_Click();
+    ui->nextButton->click();
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0],
               (ScriptedDialogs::Message{QStringLiteral("b.jpg を表示できません"),
                                         QStringLiteral("エラー")}));
-    EXPECT_EQ(Module1.photo_index, 1);
-    EXPECT_EQ(Module1.comment[0], QStringLiteral("typed 0"));
+    EXPECT_EQ(album.currentIndex(), 1);
+    EXPECT_EQ(album.at(0).comment, QStringLiteral("typed 0"));
     EXPECT_EQ(nameShown, QStringLiteral("b.jpg"));
     EXPECT_EQ(commentShown, QStringLiteral("own 1"));
     EXPECT_TRUE(leftOutShown);
     EXPECT_TRUE(greyShown);
-    EXPECT_EQ(window->l_file_date->text(), platform::dateTextGeneral(Module1.file_date[1]));
+    EXPECT_EQ(ui->dateLabel->text(), platform::dateTextGeneral(album.at(1).modified));
 
-    // The user goes on: what is typed now belongs to slot 1.
-    window->k_out_sw[0]->click();
-    window->l_comment->setPlainText(QStringLiteral("typed 1"));
-    window->k_incre_Click();
-    EXPECT_EQ(Module1.comment[1], QStringLiteral("typed 1"));
-    EXPECT_EQ(Module1.out_flag[1], 0);
-    EXPECT_EQ(Module1.comment[0], QStringLiteral("typed 0"));
-    EXPECT_EQ(window->l_file_name->text(), QStringLiteral("c.jpg"));
-    EXPECT_TRUE(nearColour(shownColour(*window), Qt::blue));
+    // The user goes on: what is typed now belongs to photo 1.
+    ui->includeButton->click();
+    ui->commentEdit->setPlainText(QStringLiteral("typed 1"));
+    ui->nextButton->click();
+    EXPECT_EQ(album.at(1).comment, QStringLiteral("typed 1"));
+    EXPECT_TRUE(album.at(1).included);
+    EXPECT_EQ(album.at(0).comment, QStringLiteral("typed 0"));
+    EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("c.jpg"));
+    EXPECT_TRUE(nearColour(shownColour(*ui), Qt::blue));
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 using BrokenOldest = BrokenPicture;
 
-TEST_P(BrokenOldest, ScanStillHandsOverWithAllFourButtons)
+TEST_P(BrokenOldest, OpeningStillHandsOverWithAllFourButtons)
 {
     const auto oldest = photos.path() / "a.jpg";
     const auto time = std::filesystem::last_write_time(oldest);
@@ -373,13 +389,14 @@ TEST_P(BrokenOldest, ScanStillHandsOverWithAllFourButtons)
     std::filesystem::last_write_time(oldest, time); // still the oldest
     startWith("b.jpg");
     EXPECT_EQ(dialogs.messageTexts(), QStringList{QStringLiteral("a.jpg を表示できません")});
-    EXPECT_EQ(window->l_file_name->text(), QStringLiteral("a.jpg"));
-    EXPECT_TRUE(allGrey(window->Image1->pixmap().toImage()));
-    for (QPushButton* b : {window->k_decre, window->k_incre, window->k_list, window->k_komoji})
+    EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("a.jpg"));
+    EXPECT_TRUE(allGrey(ui->pictureLabel->pixmap().toImage()));
+    for (QPushButton* b :
+         {ui->previousButton, ui->nextButton, ui->exportButton, ui->lowerCaseButton})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    window->k_incre_Click();
-    EXPECT_EQ(window->l_file_name->text(), QStringLiteral("b.jpg"));
-    EXPECT_TRUE(nearColour(shownColour(*window), Qt::green));
+    ui->nextButton->click();
+    EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("b.jpg"));
+    EXPECT_TRUE(nearColour(shownColour(*ui), Qt::green));
 }
 
 QByteArray pngBytes()
@@ -415,7 +432,7 @@ const BrokenCase brokenCases[] = {
 INSTANTIATE_TEST_SUITE_P(Pictures, BrokenPicture, ::testing::ValuesIn(brokenCases),
                          [](const auto& info) { return std::string(info.param.what); });
 
-// A deleted photo is not listed, so the scan meets only the others.
+// A deleted photo is not listed, so opening the folder meets only the others.
 INSTANTIATE_TEST_SUITE_P(Pictures, BrokenOldest,
                          ::testing::ValuesIn(std::begin(brokenCases) + 1, std::end(brokenCases)),
                          [](const auto& info) { return std::string(info.param.what); });

@@ -24,11 +24,11 @@ TEST_F(WindowTest, VersionBoxShowsTheSameFourLinesWithTheInformationIcon)
     writePhotos({{"a.jpg", Qt::red}});
     // Before and after a folder is chosen, and a second time.
     start();
-    window->m_version->trigger();
+    ui->versionAction->trigger();
     dialogs.openFileAnswers.push_back({photoPath("a.jpg"), "a.jpg"});
-    window->k_open_Click();
-    window->m_version->trigger();
-    window->m_version->trigger();
+    ui->openButton->click();
+    ui->versionAction->trigger();
+    ui->versionAction->trigger();
 
     ASSERT_EQ(dialogs.messages.size(), 3u);
     const QStringList lines = dialogs.messages[0].text.split(QStringLiteral("\r\n"));
@@ -48,14 +48,14 @@ TEST_F(WindowTest, HelpOpensTheHelpFileOfTheProgramFolderWhateverFolderIsCurrent
 {
     writePhotos({{"a.jpg", Qt::red}});
     startWith("a.jpg");
-    window->l_comment->setPlainText(QStringLiteral("typed"));
-    window->m_help->trigger();
+    ui->commentEdit->setPlainText(QStringLiteral("typed"));
+    ui->contentsAction->trigger();
 
     EXPECT_EQ(dialogs.openedDocuments, QStringList{program.qpath() + "/Vistora.hlp"});
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(platform::currentDirectory(), photos.qpath());
-    EXPECT_EQ(window->l_comment->toPlainText(), QStringLiteral("typed"));
-    EXPECT_TRUE(Module1.comment[0].isEmpty());
+    EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("typed"));
+    EXPECT_TRUE(album.at(0).comment.isEmpty());
 }
 
 TEST_F(WindowTest, ExitClosesAtOnceWithoutAQuestion)
@@ -64,14 +64,14 @@ TEST_F(WindowTest, ExitClosesAtOnceWithoutAQuestion)
     for (const bool viaMenu : {true, false}) {
         startWith("a.jpg");
         showActive();
-        window->l_comment->setPlainText(QStringLiteral("never stored"));
+        ui->commentEdit->setPlainText(QStringLiteral("never stored"));
         if (viaMenu)
-            window->m_end->trigger();
+            ui->exitAction->trigger();
         else
             EXPECT_TRUE(window->close()) << "the close box is never refused";
         EXPECT_FALSE(window->isVisible()) << viaMenu;
         EXPECT_TRUE(dialogs.messages.empty());
-        EXPECT_TRUE(Module1.comment[0].isEmpty());
+        EXPECT_TRUE(album.at(0).comment.isEmpty());
     }
 }
 

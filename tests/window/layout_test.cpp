@@ -37,21 +37,21 @@ void PrintTo(const ControlRow& row, std::ostream* os)
 }
 
 const ControlRow controls[] = {
-    {"k_open", "QPushButton", "開く(&O)", fromTwips(120, 0, 855, 375), true},
-    {"k_decre", "QPushButton", "前へ(&B)", fromTwips(1440, 0, 855, 375), false},
-    {"k_incre", "QPushButton", "次へ(&N)", fromTwips(2400, 0, 855, 375), false},
-    {"Label1", "QLabel", "FILE名：", fromTwips(3360, 120, 615, 255), true},
-    {"l_file_name", "QLabel", "", fromTwips(4080, 120, 1695, 255), true},
-    {"Label2", "QLabel", "日時：", fromTwips(5880, 120, 495, 255), true},
-    {"l_file_date", "QLabel", "", fromTwips(6480, 120, 2055, 255), true},
-    {"k_list", "QPushButton", "HTML(&L)", fromTwips(8880, 0, 855, 375), false},
-    {"Image1", "QLabel", "", fromTwips(120, 480, 9600, 7200), true},
-    {"k_out_sw(0)", "QRadioButton", "HOME PAGE に加える(&J)", fromTwips(120, 7800, 2295, 180),
+    {"openButton", "QPushButton", "開く(&O)", fromTwips(120, 0, 855, 375), true},
+    {"previousButton", "QPushButton", "前へ(&B)", fromTwips(1440, 0, 855, 375), false},
+    {"nextButton", "QPushButton", "次へ(&N)", fromTwips(2400, 0, 855, 375), false},
+    {"fileNameCaption", "QLabel", "FILE名：", fromTwips(3360, 120, 615, 255), true},
+    {"fileNameLabel", "QLabel", "", fromTwips(4080, 120, 1695, 255), true},
+    {"dateCaption", "QLabel", "日時：", fromTwips(5880, 120, 495, 255), true},
+    {"dateLabel", "QLabel", "", fromTwips(6480, 120, 2055, 255), true},
+    {"exportButton", "QPushButton", "HTML(&L)", fromTwips(8880, 0, 855, 375), false},
+    {"pictureLabel", "QLabel", "", fromTwips(120, 480, 9600, 7200), true},
+    {"includeButton", "QRadioButton", "HOME PAGE に加える(&J)", fromTwips(120, 7800, 2295, 180),
      true},
-    {"k_out_sw(1)", "QRadioButton", "HOME PAGE に加えない(&K)", fromTwips(120, 8040, 2535, 180),
+    {"leaveOutButton", "QRadioButton", "HOME PAGE に加えない(&K)", fromTwips(120, 8040, 2535, 180),
      true},
-    {"l_comment", "QPlainTextEdit", "", fromTwips(3240, 7800, 5055, 615), true},
-    {"k_komoji", "QPushButton", "小文字(&S)", fromTwips(8760, 7800, 975, 375), false},
+    {"commentEdit", "QPlainTextEdit", "", fromTwips(3240, 7800, 5055, 615), true},
+    {"lowerCaseButton", "QPushButton", "小文字(&S)", fromTwips(8760, 7800, 975, 375), false},
 };
 
 QString captionOf(QWidget* w)
@@ -73,7 +73,9 @@ TEST_P(ControlLayout, HasItsNameKindCaptionPlaceAndStartState)
 {
     TestFolder program;
     ScriptedDialogs dialogs;
-    Main window(dialogs, QString(), program.path());
+    album::Album album;
+    MainWindow window(album, dialogs, program.path());
+    window.openCommandLine(QString());
     const ControlRow& row = GetParam();
 
     auto* control = window.centralWidget()->findChild<QWidget*>(QString::fromUtf8(row.name));
@@ -87,13 +89,7 @@ TEST_P(ControlLayout, HasItsNameKindCaptionPlaceAndStartState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ControlLayout, ::testing::ValuesIn(controls),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == '(' || c == ')')
-                                     c = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Layout, NoTwoControlsOverlap)
 {
@@ -132,9 +128,9 @@ TEST_F(WindowTest, ShowsOurSamplePhotographAndIconAtStart)
     start();
     const QImage sample(QStringLiteral(":/sample.jpg"));
     ASSERT_EQ(sample.size(), QSize(640, 480));
-    EXPECT_EQ(window->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+    EXPECT_EQ(ui->pictureLabel->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
               sample.convertToFormat(QImage::Format_RGB32));
-    EXPECT_TRUE(window->Image1->hasScaledContents()) << "every picture is stretched to the box";
+    EXPECT_TRUE(ui->pictureLabel->hasScaledContents()) << "every picture is stretched to the box";
 
     const QImage icon(QStringLiteral(":/miramido.png"));
     EXPECT_EQ(icon.size(), QSize(32, 32));
@@ -145,19 +141,20 @@ TEST_F(WindowTest, StartsWithOnlyOpenEnabledAndFocusedAndAnEmptyEditableComment)
 {
     start();
     showActive();
-    EXPECT_EQ(QApplication::focusWidget(), window->k_open);
-    for (QPushButton* b : {window->k_decre, window->k_incre, window->k_list, window->k_komoji})
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), ui->openButton);
     for (QPushButton* b :
-         {window->k_open, window->k_decre, window->k_incre, window->k_list, window->k_komoji}) {
+         {ui->previousButton, ui->nextButton, ui->exportButton, ui->lowerCaseButton})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QPushButton* b : {ui->openButton, ui->previousButton, ui->nextButton, ui->exportButton,
+                           ui->lowerCaseButton}) {
         EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
         EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
     }
-    EXPECT_FALSE(window->k_out_sw[0]->isChecked());
-    EXPECT_FALSE(window->k_out_sw[1]->isChecked());
-    EXPECT_TRUE(window->l_comment->toPlainText().isEmpty());
-    EXPECT_FALSE(window->l_comment->isReadOnly());
-    EXPECT_EQ(window->l_comment->palette().color(QPalette::Base),
+    EXPECT_FALSE(ui->includeButton->isChecked());
+    EXPECT_FALSE(ui->leaveOutButton->isChecked());
+    EXPECT_TRUE(ui->commentEdit->toPlainText().isEmpty());
+    EXPECT_FALSE(ui->commentEdit->isReadOnly());
+    EXPECT_EQ(ui->commentEdit->palette().color(QPalette::Base),
               QApplication::palette().color(QPalette::Base));
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -166,7 +163,7 @@ TEST_F(WindowTest, CommentBoxIsPlainWrappingTextWithAVerticalScrollBar)
 {
     start();
     showActive();
-    QPlainTextEdit* box = window->l_comment;
+    QPlainTextEdit* box = ui->commentEdit;
     EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_TRUE(box->verticalScrollBar()->isVisible());
@@ -193,11 +190,13 @@ TEST_F(WindowTest, MenuBarHoldsItsMenusAndItemsInOrder)
 {
     start();
     const std::vector<MenuRow> expected{
-        {"m_file",
+        {"fileMenu",
          "ファイル(&F)",
-         {{"m_open", "開く(&P)"}, {"m_save", "出力(&U)"}, {"m_end", "終了(&E)"}}},
-        {"m_move", "移動(&M)", {{"m_first", "最初(&G)"}, {"m_last", "最後(&Y)"}}},
-        {"mm_help", "ヘルプ(&H)", {{"m_help", "目次(&M)"}, {"m_version", "バージョン(&V)"}}},
+         {{"openAction", "開く(&P)"}, {"exportAction", "出力(&U)"}, {"exitAction", "終了(&E)"}}},
+        {"moveMenu", "移動(&M)", {{"firstAction", "最初(&G)"}, {"lastAction", "最後(&Y)"}}},
+        {"helpMenu",
+         "ヘルプ(&H)",
+         {{"contentsAction", "目次(&M)"}, {"versionAction", "バージョン(&V)"}}},
     };
     const QList<QAction*> menus = window->menuBar()->actions();
     ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
@@ -221,12 +220,12 @@ TEST_F(WindowTest, MenuBarHoldsItsMenusAndItemsInOrder)
     EXPECT_FALSE(window->menuBar()->isNativeMenuBar());
 }
 
-TEST_F(WindowTest, TabVisitsTheControlsInLayoutOrderAfterAScan)
+TEST_F(WindowTest, TabVisitsTheControlsInLayoutOrderAfterOpening)
 {
     writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     startWith("a.jpg");
     showActive();
-    ASSERT_EQ(QApplication::focusWidget(), window->k_open);
+    ASSERT_EQ(QApplication::focusWidget(), ui->openButton);
 
     QStringList visited;
     for (int i = 0; i < 7; ++i) {
@@ -234,17 +233,25 @@ TEST_F(WindowTest, TabVisitsTheControlsInLayoutOrderAfterAScan)
         visited.append(QApplication::focusWidget()->objectName());
     }
     // The option group is one stop, at its selected member.
-    EXPECT_EQ(visited, (QStringList{"k_decre", "k_incre", "k_list", "k_out_sw(0)", "l_comment",
-                                    "k_komoji", "k_open"}));
+    EXPECT_EQ(visited, (QStringList{"previousButton", "nextButton", "exportButton", "includeButton",
+                                    "commentEdit", "lowerCaseButton", "openButton"}));
 }
 
 // Alt with the letter of a caption clicks a button or selects an option; the
 // letter alone chooses an item of an open menu.
+struct Shown
+{
+    const MainWindow& window;
+    const WindowControls& ui;
+    const album::Album& album;
+    const ScriptedDialogs& dialogs;
+};
+
 struct AccessKeyCase
 {
     const char* what;
     std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
-    std::function<bool(const Main&, const ScriptedDialogs&)> done;
+    std::function<bool(const Shown&)> done;
 };
 
 void PrintTo(const AccessKeyCase& c, std::ostream* os)
@@ -256,12 +263,13 @@ class AccessKey : public WindowTest, public ::testing::WithParamInterface<Access
 {
 };
 
-TEST_P(AccessKey, RunsItsHandler)
+TEST_P(AccessKey, RunsItsCommand)
 {
     writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
     startWith("a.jpg");
-    Module1.photo_index = 1;
-    window->z_show_data();
+    ui->nextButton->click(); // the middle photo, so that both ways can move
+    ASSERT_EQ(album.currentIndex(), 1);
+    ASSERT_EQ(ui->fileNameLabel->text(), QStringLiteral("b.jpg"));
     showActive();
 
     for (const auto& [key, modifiers] : GetParam().keys) {
@@ -273,94 +281,92 @@ TEST_P(AccessKey, RunsItsHandler)
         QTest::keyClick(target, key, modifiers);
         QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(waitUntil([&] { return GetParam().done(*window, dialogs); }));
+    const Shown shown{*window, *ui, album, dialogs};
+    EXPECT_TRUE(waitUntil([&] { return GetParam().done(shown); }));
+}
+
+bool exportAsked(const ScriptedDialogs& d)
+{
+    return !d.messages.empty() && d.messages.front().text.endsWith(QStringLiteral(
+                                      "の下にshowcase を作成します。既に有るなら削除して下さい"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Window, AccessKey,
     ::testing::Values(
-        AccessKeyCase{"alt_O_opens_the_dialog",
-                      {{Qt::Key_O, Qt::AltModifier}},
-                      [](const Main&, const ScriptedDialogs& d) {
-                          return d.openFileFilters == QStringList{"*.jpg"};
-                      }},
+        AccessKeyCase{
+            "alt_O_opens_the_dialog",
+            {{Qt::Key_O, Qt::AltModifier}},
+            [](const Shown& s) { return s.dialogs.openFileFilters == QStringList{"*.jpg"}; }},
         AccessKeyCase{"alt_B_goes_back",
                       {{Qt::Key_B, Qt::AltModifier}},
-                      [](const Main& w, const ScriptedDialogs&) {
-                          return Module1.photo_index == 0 &&
-                                 w.l_file_name->text() == QStringLiteral("a.jpg");
+                      [](const Shown& s) {
+                          return s.album.currentIndex() == 0 &&
+                                 s.ui.fileNameLabel->text() == QStringLiteral("a.jpg");
                       }},
         AccessKeyCase{"alt_N_goes_on",
                       {{Qt::Key_N, Qt::AltModifier}},
-                      [](const Main& w, const ScriptedDialogs&) {
-                          return Module1.photo_index == 2 &&
-                                 w.l_file_name->text() == QStringLiteral("c.jpg");
+                      [](const Shown& s) {
+                          return s.album.currentIndex() == 2 &&
+                                 s.ui.fileNameLabel->text() == QStringLiteral("c.jpg");
                       }},
         AccessKeyCase{"alt_K_leaves_out",
                       {{Qt::Key_K, Qt::AltModifier}},
-                      [](const Main& w, const ScriptedDialogs&) {
-                          return Module1.out_flag[1] == 1 && w.l_comment->isReadOnly() &&
-                                 w.k_out_sw[1]->isChecked();
+                      [](const Shown& s) {
+                          return !s.album.at(1).included && s.ui.commentEdit->isReadOnly() &&
+                                 s.ui.leaveOutButton->isChecked();
                       }},
         AccessKeyCase{"alt_K_then_alt_J_includes_again",
                       {{Qt::Key_K, Qt::AltModifier}, {Qt::Key_J, Qt::AltModifier}},
-                      [](const Main& w, const ScriptedDialogs&) {
-                          return Module1.out_flag[1] == 0 && !w.l_comment->isReadOnly() &&
-                                 w.k_out_sw[0]->isChecked();
+                      [](const Shown& s) {
+                          return s.album.at(1).included && !s.ui.commentEdit->isReadOnly() &&
+                                 s.ui.includeButton->isChecked();
                       }},
         AccessKeyCase{"alt_L_exports",
                       {{Qt::Key_L, Qt::AltModifier}},
-                      [](const Main&, const ScriptedDialogs& d) {
-                          return !d.messages.empty() &&
-                                 d.messages.front().text.endsWith(QStringLiteral(
-                                     "の下にshowcase を作成します。既に有るなら削除して下さい"));
-                      }},
+                      [](const Shown& s) { return exportAsked(s.dialogs); }},
         AccessKeyCase{"alt_S_renames",
                       {{Qt::Key_S, Qt::AltModifier}},
-                      [](const Main&, const ScriptedDialogs& d) {
-                          return d.messageTexts() ==
+                      [](const Shown& s) {
+                          return s.dialogs.messageTexts() ==
                                  QStringList{QStringLiteral("画像ファイル名を小文字にしました")};
                       }},
-        AccessKeyCase{"file_menu_P_opens_the_dialog",
-                      {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_P, Qt::NoModifier}},
-                      [](const Main&, const ScriptedDialogs& d) {
-                          return d.openFileFilters == QStringList{"*.jpg"};
-                      }},
+        AccessKeyCase{
+            "file_menu_P_opens_the_dialog",
+            {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_P, Qt::NoModifier}},
+            [](const Shown& s) { return s.dialogs.openFileFilters == QStringList{"*.jpg"}; }},
         AccessKeyCase{"file_menu_U_exports",
                       {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_U, Qt::NoModifier}},
-                      [](const Main&, const ScriptedDialogs& d) {
-                          return !d.messages.empty() &&
-                                 d.messages.front().text.endsWith(QStringLiteral(
-                                     "の下にshowcase を作成します。既に有るなら削除して下さい"));
-                      }},
-        AccessKeyCase{"file_menu_E_closes_the_window",
-                      {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_E, Qt::NoModifier}},
-                      [](const Main& w, const ScriptedDialogs& d) {
-                          return !w.isVisible() && d.messages.empty();
-                      }},
+                      [](const Shown& s) { return exportAsked(s.dialogs); }},
+        AccessKeyCase{
+            "file_menu_E_closes_the_window",
+            {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_E, Qt::NoModifier}},
+            [](const Shown& s) { return !s.window.isVisible() && s.dialogs.messages.empty(); }},
         AccessKeyCase{"move_menu_G_shows_the_first",
                       {{Qt::Key_M, Qt::AltModifier}, {Qt::Key_G, Qt::NoModifier}},
-                      [](const Main& w, const ScriptedDialogs&) {
-                          return Module1.photo_index == 0 &&
-                                 w.l_file_name->text() == QStringLiteral("a.jpg");
+                      [](const Shown& s) {
+                          return s.album.currentIndex() == 0 &&
+                                 s.ui.fileNameLabel->text() == QStringLiteral("a.jpg");
                       }},
         AccessKeyCase{"move_menu_Y_shows_the_last",
                       {{Qt::Key_M, Qt::AltModifier}, {Qt::Key_Y, Qt::NoModifier}},
-                      [](const Main& w, const ScriptedDialogs&) {
-                          return Module1.photo_index == 2 &&
-                                 w.l_file_name->text() == QStringLiteral("c.jpg");
+                      [](const Shown& s) {
+                          return s.album.currentIndex() == 2 &&
+                                 s.ui.fileNameLabel->text() == QStringLiteral("c.jpg");
                       }},
         AccessKeyCase{"help_menu_M_opens_the_help",
                       {{Qt::Key_H, Qt::AltModifier}, {Qt::Key_M, Qt::NoModifier}},
-                      [](const Main&, const ScriptedDialogs& d) {
-                          return d.openedDocuments.size() == 1 &&
-                                 d.openedDocuments.front().endsWith(QStringLiteral("/Vistora.hlp"));
+                      [](const Shown& s) {
+                          return s.dialogs.openedDocuments.size() == 1 &&
+                                 s.dialogs.openedDocuments.front().endsWith(
+                                     QStringLiteral("/Vistora.hlp"));
                       }},
         AccessKeyCase{"help_menu_V_shows_the_version",
                       {{Qt::Key_H, Qt::AltModifier}, {Qt::Key_V, Qt::NoModifier}},
-                      [](const Main&, const ScriptedDialogs& d) {
-                          return d.messages.size() == 1 &&
-                                 d.messages.front().title == QStringLiteral("バージョン情報");
+                      [](const Shown& s) {
+                          return s.dialogs.messages.size() == 1 &&
+                                 s.dialogs.messages.front().title ==
+                                     QStringLiteral("バージョン情報");
                       }}),
     [](const auto& info) { return std::string(info.param.what); });
 

@@ -1,4 +1,4 @@
-// Choosing a folder through the window and the scan's hand-over to it.
+// Choosing a folder through the window and the album's hand-over to it.
 
 #include "platform/files.h"
 #include "window_fixture.h"
@@ -13,16 +13,16 @@ namespace {
 
 const QString nothingFound = QStringLiteral("検索対象ありませんでした。");
 
-bool photoCommandsEnabled(const Main& w)
+bool photoCommandsEnabled(const WindowControls& ui)
 {
-    return w.k_decre->isEnabled() && w.k_incre->isEnabled() && w.k_list->isEnabled() &&
-           w.k_komoji->isEnabled();
+    return ui.previousButton->isEnabled() && ui.nextButton->isEnabled() &&
+           ui.exportButton->isEnabled() && ui.lowerCaseButton->isEnabled();
 }
 
-bool photoCommandsDisabled(const Main& w)
+bool photoCommandsDisabled(const WindowControls& ui)
 {
-    return !w.k_decre->isEnabled() && !w.k_incre->isEnabled() && !w.k_list->isEnabled() &&
-           !w.k_komoji->isEnabled();
+    return !ui.previousButton->isEnabled() && !ui.nextButton->isEnabled() &&
+           !ui.exportButton->isEnabled() && !ui.lowerCaseButton->isEnabled();
 }
 
 // Records the buttons in the order they become enabled, with the name the
@@ -30,9 +30,10 @@ bool photoCommandsDisabled(const Main& w)
 class EnableRecorder : public QObject
 {
 public:
-    explicit EnableRecorder(const Main& w) : window_(w)
+    explicit EnableRecorder(const WindowControls& ui) : ui_(ui)
     {
-        for (QPushButton* b : {w.k_incre, w.k_decre, w.k_list, w.k_komoji})
+        for (QPushButton* b :
+             {ui.nextButton, ui.previousButton, ui.exportButton, ui.lowerCaseButton})
             b->installEventFilter(this);
     }
     QStringList order;
@@ -41,27 +42,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled())
-            order.append(watched->objectName() + QLatin1Char('@') + window_.l_file_name->text());
+            order.append(watched->objectName() + QLatin1Char('@') + ui_.fileNameLabel->text());
         return false;
     }
 
 private:
-    const Main& window_;
+    const WindowControls& ui_;
 };
 
-TEST_F(WindowTest, ScanShowsTheOldestThenEnablesTheFourButtonsInOrder)
+TEST_F(WindowTest, OpeningShowsTheOldestThenEnablesTheFourButtonsInOrder)
 {
     writePhotos({{"old.jpg", Qt::red}, {"new.jpg", Qt::blue}});
     start();
-    EnableRecorder recorder(*window);
+    EnableRecorder recorder(*ui);
     dialogs.openFileAnswers.push_back({photoPath("new.jpg"), "new.jpg"});
-    window->k_open_Click();
+    ui->openButton->click();
 
-    EXPECT_EQ(recorder.order, (QStringList{"k_incre@old.jpg", "k_decre@old.jpg", "k_list@old.jpg",
-                                           "k_komoji@old.jpg"}));
-    EXPECT_TRUE(nearColour(shownColour(*window), Qt::red));
-    EXPECT_EQ(window->l_file_date->text(), QStringLiteral("2004/05/16 12:00:00"));
-    EXPECT_TRUE(window->k_out_sw[0]->isChecked());
+    EXPECT_EQ(recorder.order, (QStringList{"nextButton@old.jpg", "previousButton@old.jpg",
+                                           "exportButton@old.jpg", "lowerCaseButton@old.jpg"}));
+    EXPECT_TRUE(nearColour(shownColour(*ui), Qt::red));
+    EXPECT_EQ(ui->dateLabel->text(), QStringLiteral("2004/05/16 12:00:00"));
+    EXPECT_TRUE(ui->includeButton->isChecked());
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -75,25 +76,25 @@ TEST_F(WindowTest, EmptyFolderSaysSoWithoutATitleAndLeavesTheWindowAlone)
     for (const bool afterPhotos : {false, true}) {
         dialogs.messages.clear();
         start(afterPhotos ? photoPath("a.jpg") : QString());
-        window->l_comment->setPlainText(QStringLiteral("typed"));
+        ui->commentEdit->setPlainText(QStringLiteral("typed"));
         dialogs.openFileAnswers.push_back({empty.qpath() + "/none.jpg", "none.jpg"});
-        window->k_open_Click();
+        ui->openButton->click();
 
         ASSERT_EQ(dialogs.messages.size(), 1u) << afterPhotos;
         EXPECT_EQ(dialogs.messages[0], (ScriptedDialogs::Message{nothingFound, QString()}));
-        EXPECT_EQ(Module1.photo_count, 0);
-        EXPECT_EQ(Module1.photo_index, 0);
-        EXPECT_EQ(window->work_dir, empty.qpath()) << "the folder stays chosen";
+        EXPECT_EQ(album.count(), 0);
+        EXPECT_EQ(album.currentIndex(), 0);
+        EXPECT_EQ(album.folder().path, empty.qpath()) << "the folder stays chosen";
         EXPECT_EQ(platform::currentDirectory(), empty.qpath());
-        EXPECT_EQ(window->l_file_name->text(), afterPhotos ? QStringLiteral("a.jpg") : QString());
-        EXPECT_EQ(window->l_comment->toPlainText(), QStringLiteral("typed"));
-        EXPECT_EQ(photoCommandsEnabled(*window), afterPhotos);
-        EXPECT_EQ(photoCommandsDisabled(*window), !afterPhotos);
+        EXPECT_EQ(ui->fileNameLabel->text(), afterPhotos ? QStringLiteral("a.jpg") : QString());
+        EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("typed"));
+        EXPECT_EQ(photoCommandsEnabled(*ui), afterPhotos);
+        EXPECT_EQ(photoCommandsDisabled(*ui), !afterPhotos);
         photos.enter();
     }
 }
 
-TEST_F(WindowTest, MoreThan201PhotosFillTheTableAndSaySoAfterTheShow)
+TEST_F(WindowTest, MoreThan201PhotosFillTheAlbumAndSaySoAfterTheShow)
 {
     const QByteArray photo = solidJpeg(Qt::gray, 8, 8);
     for (int i = 0; i < 202; ++i)
@@ -101,12 +102,12 @@ TEST_F(WindowTest, MoreThan201PhotosFillTheTableAndSaySoAfterTheShow)
                      localTime(2004, 5, 16) + i);
     bool shownBefore = false;
     dialogs.whileMessageOpen = [&](const ScriptedDialogs::Message&) {
-        shownBefore = window && window->l_file_name->text() == QStringLiteral("p000.jpg") &&
-                      photoCommandsEnabled(*window);
+        shownBefore = ui && ui->fileNameLabel->text() == QStringLiteral("p000.jpg") &&
+                      photoCommandsEnabled(*ui);
     };
     start();
     dialogs.openFileAnswers.push_back({photoPath("p100.jpg"), "p100.jpg"});
-    window->k_open_Click();
+    ui->openButton->click();
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0],
@@ -114,14 +115,14 @@ TEST_F(WindowTest, MoreThan201PhotosFillTheTableAndSaySoAfterTheShow)
                   QStringLiteral("画像ファイルが201個を超えています。最初の201個を読み込みました"),
                   QStringLiteral("メッセージ")}));
     EXPECT_TRUE(shownBefore);
-    EXPECT_EQ(Module1.photo_count, 201);
+    EXPECT_EQ(album.count(), 201);
 }
 
 struct StartCase
 {
     const char* what;
     std::function<QString(const TestFolder&)> commandLine;
-    bool scanned;
+    bool opened;
     std::function<QStringList(const TestFolder&)> messages;
 };
 
@@ -130,11 +131,11 @@ void PrintTo(const StartCase& c, std::ostream* os)
     *os << c.what;
 }
 
-class FormLoad : public WindowTest, public ::testing::WithParamInterface<StartCase>
+class StartCommandLine : public WindowTest, public ::testing::WithParamInterface<StartCase>
 {
 };
 
-TEST_P(FormLoad, SelectsTheFolderOfAJpegPathOrNothing)
+TEST_P(StartCommandLine, SelectsTheFolderOfAJpegPathOrNothing)
 {
     writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     const QString before = platform::currentDirectory();
@@ -143,24 +144,24 @@ TEST_P(FormLoad, SelectsTheFolderOfAJpegPathOrNothing)
     EXPECT_EQ(dialogs.messageTexts(), GetParam().messages(photos));
     for (const auto& m : dialogs.messages)
         EXPECT_EQ(m.title, QStringLiteral("メッセージ"));
-    if (GetParam().scanned) {
-        EXPECT_EQ(window->work_dir, photos.qpath());
-        EXPECT_EQ(window->disp_dir, photos.qpath());
-        EXPECT_EQ(Module1.photo_count, 2);
-        EXPECT_EQ(window->l_file_name->text(), QStringLiteral("a.jpg"));
-        EXPECT_TRUE(photoCommandsEnabled(*window));
+    if (GetParam().opened) {
+        EXPECT_EQ(album.folder().path, photos.qpath());
+        EXPECT_EQ(album.folder().shownPath, photos.qpath());
+        EXPECT_EQ(album.count(), 2);
+        EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("a.jpg"));
+        EXPECT_TRUE(photoCommandsEnabled(*ui));
     } else {
-        EXPECT_TRUE(window->work_dir.isEmpty());
-        EXPECT_TRUE(window->disp_dir.isEmpty());
+        EXPECT_TRUE(album.folder().path.isEmpty());
+        EXPECT_TRUE(album.folder().shownPath.isEmpty());
         EXPECT_EQ(platform::currentDirectory(), before);
-        EXPECT_EQ(Module1.photo_count, 0);
-        EXPECT_TRUE(window->l_file_name->text().isEmpty());
-        EXPECT_TRUE(photoCommandsDisabled(*window));
+        EXPECT_EQ(album.count(), 0);
+        EXPECT_TRUE(ui->fileNameLabel->text().isEmpty());
+        EXPECT_TRUE(photoCommandsDisabled(*ui));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Window, FormLoad,
+    Window, StartCommandLine,
     ::testing::Values(
         StartCase{"photo_path", [](const TestFolder& f) { return f.qpath() + "/b.jpg"; }, true,
                   [](const TestFolder&) { return QStringList(); }},
@@ -193,7 +194,7 @@ class OpenCommand : public WindowTest, public ::testing::WithParamInterface<Open
 {
 };
 
-TEST_P(OpenCommand, ScansTheChosenFolderOrChangesNothingWhenCancelled)
+TEST_P(OpenCommand, OpensTheChosenFolderOrChangesNothingWhenCancelled)
 {
     writePhotos({{"a.jpg", Qt::red}});
     TestFolder other;
@@ -201,33 +202,34 @@ TEST_P(OpenCommand, ScansTheChosenFolderOrChangesNothingWhenCancelled)
     other.write("y.jpg", solidJpeg(Qt::green), localTime(2004, 5, 17));
 
     startWith("a.jpg");
-    window->l_comment->setPlainText(QStringLiteral("kept"));
-    window->z_get_usr_data();
+    ui->commentEdit->setPlainText(QStringLiteral("kept"));
+    ui->firstAction->trigger(); // stores the shown photo
+    ASSERT_TRUE(dialogs.messages.empty());
     showActive();
     if (!GetParam().cancel)
         dialogs.openFileAnswers.push_back({other.qpath() + "/y.jpg", "y.jpg"});
 
     if (GetParam().viaMenu)
-        window->m_open->trigger();
+        ui->openAction->trigger();
     else
-        window->k_open->click();
+        ui->openButton->click();
 
     EXPECT_EQ(dialogs.openFileFilters, QStringList{"*.jpg"});
     EXPECT_TRUE(dialogs.messages.empty());
     if (GetParam().cancel) {
-        EXPECT_EQ(window->work_dir, photos.qpath());
+        EXPECT_EQ(album.folder().path, photos.qpath());
         EXPECT_EQ(platform::currentDirectory(), photos.qpath());
-        EXPECT_EQ(Module1.photo_count, 1);
-        EXPECT_EQ(Module1.comment[0], QStringLiteral("kept"));
-        EXPECT_EQ(window->l_file_name->text(), QStringLiteral("a.jpg"));
+        EXPECT_EQ(album.count(), 1);
+        EXPECT_EQ(album.at(0).comment, QStringLiteral("kept"));
+        EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("a.jpg"));
     } else {
-        EXPECT_EQ(window->work_dir, other.qpath());
-        EXPECT_EQ(window->disp_dir, other.qpath());
+        EXPECT_EQ(album.folder().path, other.qpath());
+        EXPECT_EQ(album.folder().shownPath, other.qpath());
         EXPECT_EQ(platform::currentDirectory(), other.qpath());
-        EXPECT_EQ(Module1.photo_count, 2);
-        EXPECT_TRUE(Module1.comment[0].isEmpty());
-        EXPECT_EQ(window->l_file_name->text(), QStringLiteral("x.jpg"));
-        EXPECT_TRUE(nearColour(shownColour(*window), Qt::blue));
+        EXPECT_EQ(album.count(), 2);
+        EXPECT_TRUE(album.at(0).comment.isEmpty());
+        EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("x.jpg"));
+        EXPECT_TRUE(nearColour(shownColour(*ui), Qt::blue));
     }
     photos.enter();
 }

@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -7,13 +8,15 @@
 #include <QTest>
 #include <cstdlib>
 
-Main& WindowTest::start(const QString& commandLine)
+MainWindow& WindowTest::start(const QString& commandLine)
 {
-    window = std::make_unique<Main>(dialogs, commandLine, program.path());
+    window = std::make_unique<MainWindow>(album, dialogs, program.path());
+    ui.emplace(*window);
+    window->openCommandLine(commandLine);
     return *window;
 }
 
-Main& WindowTest::startWith(const std::string& name)
+MainWindow& WindowTest::startWith(const std::string& name)
 {
     return start(photoPath(name));
 }
@@ -28,6 +31,22 @@ void WindowTest::showActive()
 QString WindowTest::photoPath(const std::string& name) const
 {
     return photos.qpath() + QLatin1Char('/') + QString::fromStdString(name);
+}
+
+void WindowTest::showPhoto(int index)
+{
+    ui->firstAction->trigger();
+    for (int i = 0; i < index; ++i)
+        ui->nextButton->click();
+}
+
+void WindowTest::annotate(int index, const QString& comment, bool included)
+{
+    const int shown = album.currentIndex();
+    showPhoto(index);
+    ui->commentEdit->setPlainText(comment);
+    (included ? ui->includeButton : ui->leaveOutButton)->click();
+    showPhoto(shown);
 }
 
 void WindowTest::writePhotos(const std::vector<std::pair<std::string, QColor>>& named)
@@ -49,15 +68,9 @@ QByteArray solidJpeg(QColor colour, int width, int height)
     return bytes;
 }
 
-QColor shownColour(const Main& window, QPoint at)
+QColor shownColour(const WindowControls& ui, QPoint at)
 {
-    return window.Image1->pixmap().toImage().pixelColor(at);
-}
-
-bool nearColour(QColor a, QColor b)
-{
-    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
-           std::abs(a.blue() - b.blue()) < 24;
+    return ui.pictureLabel->pixmap().toImage().pixelColor(at);
 }
 
 bool waitUntil(const std::function<bool()>& done, int ms)

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "catalogue/module1.h"
+#include "album/album.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_folder.h"
-#include "window/main.h"
+#include "support/test_pictures.h"
+#include "support/window_controls.h"
+#include "window/main_window.h"
 
 #include <QColor>
 #include <QImage>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 // A window over a folder of photos, with scripted dialogs and a program folder
 // of its own. The test's folder is entered first, so whatever folder the
@@ -24,19 +27,30 @@ protected:
     TestFolder photos;
     TestFolder program;
     ScriptedDialogs dialogs;
-    std::unique_ptr<Main> window;
+    album::Album album;
+    std::unique_ptr<MainWindow> window;
+    std::optional<WindowControls> ui; // the window's controls, once started
 
     void SetUp() override { photos.enter(); }
     void TearDown() override { window.reset(); }
 
-    // Constructs the window, which runs Form_Load with `commandLine`.
-    Main& start(const QString& commandLine = QString());
+    // Constructs the window over `album` and opens what `commandLine` names,
+    // as the program does before the window is first shown.
+    MainWindow& start(const QString& commandLine = QString());
     // Starts with the path of `name` in the photo folder.
-    Main& startWith(const std::string& name);
+    MainWindow& startWith(const std::string& name);
     // Shows the window and makes it active, for keyboard input.
     void showActive();
 
     QString photoPath(const std::string& name) const;
+
+    // Shows photo `index` as the user reaches it: the first, then on with the
+    // next button. Every move stores the photo it leaves.
+    void showPhoto(int index);
+    // Gives photo `index` a comment and a choice as the user does (moves
+    // there, types, clicks the choice), then shows again the photo that was
+    // shown before.
+    void annotate(int index, const QString& comment, bool included);
 
     // Photos whose modification times put them in the order given, each
     // filled with its own colour.
@@ -51,10 +65,7 @@ void PrintTo(const ScriptedDialogs::Message& message, std::ostream* os);
 QByteArray solidJpeg(QColor colour, int width = 64, int height = 48);
 
 // The colour at a point of what the image box shows.
-QColor shownColour(const Main& window, QPoint at = {320, 240});
-
-// Near enough for a colour that went through JPEG compression.
-bool nearColour(QColor a, QColor b);
+QColor shownColour(const WindowControls& ui, QPoint at = {320, 240});
 
 // Runs the event loop until `done` holds or `ms` pass.
 bool waitUntil(const std::function<bool()>& done, int ms = 5000);

@@ -1,0 +1,93 @@
+#include "album.h"
+
+#include "platform/files.h"
+#include "platform/native_names.h"
+
+#include <QtDebug>
+#include <algorithm>
+
+namespace album {
+
+Album::OpenResult Album::open(const WorkFolder& folder)
+{
+    if (!platform::changeDirectory(folder.path))
+        return OpenResult::FolderUnavailable;
+    folder_ = folder;
+    count_ = 0;
+    current_ = 0;
+
+    OpenResult result = OpenResult::Opened;
+    for (const QString& name : platform::listJpegFiles()) {
+        if (count_ == capacity) {
+            result = OpenResult::CutToCapacity;
+            break;
+        }
+        // A file that vanished between the listing and this look is no photo.
+        const auto modified = platform::lastModified(name);
+        if (!modified)
+            continue;
+        places_[static_cast<std::size_t>(count_++)] = Photo{name, *modified, QString(), true};
+    }
+    if (count_ == 0)
+        return OpenResult::NothingFound;
+
+    // Stable: photos of the same second keep the listing's order, which is
+    // the same from run to run.
+    std::stable_sort(places_.begin(), places_.begin() + count_,
+                     [](const Photo& a, const Photo& b) { return a.modified < b.modified; });
+    return result;
+}
+
+bool Album::moveToPrevious()
+{
+    if (current_ <= 0)
+        return false;
+    --current_;
+    return true;
+}
+
+bool Album::moveToNext()
+{
+    if (current_ >= count_ - 1)
+        return false;
+    ++current_;
+    return true;
+}
+
+void Album::moveToFirst()
+{
+    current_ = 0;
+}
+
+void Album::moveToLast()
+{
+    current_ = std::max(count_ - 1, 0);
+}
+
+void Album::storeCurrent(const QString& comment, bool included)
+{
+    Photo& photo = places_[static_cast<std::size_t>(current_)];
+    photo.comment = comment;
+    photo.included = included;
+}
+
+std::optional<QString> Album::lowerCaseFileNames()
+{
+    for (int index = 0; index < count_; ++index) {
+        QString& name = places_[static_cast<std::size_t>(index)].fileName;
+        const QString oldName = name;
+        name = platform::lowerCaseName(name);
+        if (name == oldName)
+            continue;
+        try {
+            platform::renameNoReplace(oldName, name);
+        } catch (const platform::FileError& error) {
+            qWarning("%s", error.what());
+            name = oldName;
+            return oldName;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace album

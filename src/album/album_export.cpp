@@ -1,0 +1,67 @@
+#include "album_export.h"
+
+#include "album_page.h"
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+
+#include <QtDebug>
+#include <algorithm>
+#include <optional>
+
+namespace album {
+
+namespace {
+
+void copyIncludedPhotos(std::span<const Photo> photos, platform::Dialogs& dialogs)
+{
+    const auto included = std::count_if(photos.begin(), photos.end(),
+                                        [](const Photo& photo) { return photo.included; });
+    const auto progress = dialogs.startProgress(copyingText, static_cast<int>(included));
+    int copied = 0;
+    for (const Photo& photo : photos) {
+        if (!photo.included)
+            continue;
+        platform::copyFileNoReplace(photo.fileName,
+                                    outputFolder + QLatin1Char('/') + photo.fileName);
+        progress->setValue(++copied);
+    }
+}
+
+} // namespace
+
+void exportAlbum(std::span<const Photo> photos, const QString& shownFolder,
+                 const std::filesystem::path& programFolder, platform::Dialogs& dialogs)
+{
+    std::optional<platform::AnsiTextWriter> page;
+    try {
+        // The user may still delete an old "showcase" while this box is open.
+        dialogs.messageBox(shownFolder + willCreateText, messageTitle);
+        platform::makeDirectory(outputFolder); // fails when anything of that name exists
+        copyIncludedPhotos(photos, dialogs);
+        // The template lies beside the program, not in the work folder.
+        const std::filesystem::path templatePath = programFolder / templateName.toStdString();
+        // The head goes out before the title is known: the prompt comes with the page open.
+        page.emplace(std::filesystem::path(pageName.toStdString()));
+        AlbumPageWriter writer([&page](const QString& row) { page->writeLine(row); });
+        writer.writeHead();
+        const QString title = dialogs.inputBox(titlePrompt, titleCaption); // Cancel: empty title
+        writer.writeTitle(title, photos);
+        for (const QString& line : platform::readTextLines(templatePath))
+            writer.writeTemplateLine(line);
+        writer.writePhotos(photos);
+        writer.writeClosing();
+        page->close(); // a page that cannot be completed on disk is a failure too
+    } catch (const std::exception& error) {
+        // One failure path for every step: close what is open, remove nothing.
+        // The user sees one message; the reason goes to the log.
+        qWarning("export failed: %s", error.what());
+        page.reset();
+        dialogs.messageBox(failedText, errorTitle);
+        return;
+    }
+    // Only a complete page is announced and opened.
+    dialogs.messageBox(shownFolder + createdText, messageTitle);
+    dialogs.openDocument(platform::currentDirectory() + QLatin1Char('/') + pageName);
+}
+
+} // namespace album

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "photo.h"
+#include "platform/dialogs.h"
+
+#include <QString>
+#include <filesystem>
+#include <span>
+
+namespace album {
+
+// The titles of the program's message boxes.
+inline const QString messageTitle = QStringLiteral("メッセージ");
+inline const QString errorTitle = QStringLiteral("エラー");
+
+inline const QString outputFolder = QStringLiteral("showcase");
+inline const QString pageName = QStringLiteral("showcase/index.html");
+inline const QString templateName = QStringLiteral("def_list.txt");
+
+inline const QString willCreateText =
+    QStringLiteral("の下にshowcase を作成します。既に有るなら削除して下さい");
+inline const QString createdText = QStringLiteral("の下にshowcase を作成しました");
+inline const QString failedText = QStringLiteral("作成に失敗しました");
+inline const QString titlePrompt = QStringLiteral("ホームページのタイトルを記入して下さい");
+inline const QString titleCaption = QStringLiteral("タイトルは？");
+inline const QString copyingText = QStringLiteral("写真をコピーしています…");
+
+// Makes "showcase" in the current directory, copies the included photos into
+// it and writes "index.html", asking for the title on the way; then opens the
+// page on the desktop. Every failure ends in one message, and nothing on disk
+// is removed. `shownFolder` is the work folder as the messages show it.
+void exportAlbum(std::span<const Photo> photos, const QString& shownFolder,
+                 const std::filesystem::path& programFolder, platform::Dialogs& dialogs);
+
+} // namespace album

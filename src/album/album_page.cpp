@@ -1,0 +1,204 @@
+#include "album_page.h"
+
+#include "platform/ansi_text.h"
+#include "platform/date_text.h"
+#include "platform/native_names.h"
+
+namespace album {
+
+namespace {
+
+// Markup characters of an attribute value as references; others as they are.
+QString withMarkupEscaped(QChar ch)
+{
+    switch (ch.unicode()) {
+    case u'&':
+        return QStringLiteral("&amp;");
+    case u'<':
+        return QStringLiteral("&lt;");
+    case u'>':
+        return QStringLiteral("&gt;");
+    case u'"':
+        return QStringLiteral("&quot;");
+    default:
+        return ch;
+    }
+}
+
+bool isControl(QChar ch)
+{
+    return ch.unicode() < 0x20 || ch.unicode() == 0x7F;
+}
+
+bool isPairAt(const QString& text, qsizetype i)
+{
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+}
+
+// Whether the page's code page gives `ch` back as itself. A few characters
+// come back as others (WAVE DASH as FULLWIDTH TILDE, MINUS SIGN as FULLWIDTH
+// HYPHEN-MINUS), and a link holding them would name another file.
+bool survivesCodePage(QChar ch)
+{
+    if (ch.unicode() < 0x80)
+        return true;
+    const QByteArray ansi = platform::toAnsi(QString(ch));
+    return ansi.startsWith("&#") || platform::fromAnsi(ansi) == QString(ch);
+}
+
+QString percentByte(int byte)
+{
+    return QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// A line break typed inside a comment (or pasted into the title) ends a page
+// line like every other.
+QString withPageLineEnds(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return out;
+}
+
+// How a name is written where the page gives the image's address.
+QString sourceText(QChar ch)
+{
+    // A byte of a name that is not UTF-8 can only be given by its value.
+    if (const int raw = platform::escapedByte(ch.unicode()); raw >= 0)
+        return percentByte(raw);
+    // "%", "#" and "?" cut the path short; a URL reads a backslash as "/",
+    // a name before ":" as a scheme, and drops tabs and line breaks.
+    if (ch == u'%' || ch == u'#' || ch == u'?' || ch == u'\\' || ch == u':' || isControl(ch))
+        return percentByte(ch.unicode());
+    if (!survivesCodePage(ch)) {
+        QString encoded;
+        for (const char byte : QString(ch).toUtf8())
+            encoded += percentByte(static_cast<unsigned char>(byte));
+        return encoded;
+    }
+    return withMarkupEscaped(ch);
+}
+
+// How a name is written as the image's alternative text.
+QString alternativeText(QChar ch)
+{
+    if (platform::escapedByte(ch.unicode()) >= 0)
+        return QChar(QChar::ReplacementCharacter);
+    // A line end inside a name must not end the row.
+    if (isControl(ch))
+        return QStringLiteral("&#%1;").arg(ch.unicode());
+    return withMarkupEscaped(ch);
+}
+
+QString nameForRow(const QString& fileName, QString (*characterText)(QChar))
+{
+    QString out;
+    out.reserve(fileName.size());
+    for (qsizetype i = 0; i < fileName.size(); ++i) {
+        // A character beyond the BMP reaches the page as a reference, exactly.
+        if (isPairAt(fileName, i)) {
+            out += fileName.mid(i++, 2);
+            continue;
+        }
+        out += characterText(fileName[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+QString imageSource(const QString& fileName)
+{
+    return nameForRow(fileName, sourceText);
+}
+
+QString imageAlternative(const QString& fileName)
+{
+    return nameForRow(fileName, alternativeText);
+}
+
+void AlbumPageWriter::writeHead()
+{
+    row(QStringLiteral("<HTML>"));
+    row(QStringLiteral("<HEAD>"));
+    row(QStringLiteral(
+        R"(<meta http-equiv="Content-Type" content="text/html; charset=Shift_JIS">)"));
+    row(QStringLiteral(R"(<META NAME="robots" CONTENT="noindex,nofollow">)"));
+}
+
+void AlbumPageWriter::writeTitle(const QString& title, std::span<const Photo> photos)
+{
+    // The title date is always that of the first photo, included or not.
+    const QString titleDate =
+        platform::dateTextFormat(photos.front().modified, QStringLiteral("yyyy/m/d(ddd)"));
+    const QString typed = withPageLineEnds(title);
+    row(QStringLiteral("<TITLE>") + typed + QLatin1Char(' ') + titleDate +
+        QStringLiteral("</TITLE>"));
+    row(QStringLiteral("</HEAD>"));
+    row(QStringLiteral(R"(<BODY text="#000000" bgcolor="#FFFFFF">)"));
+    row(QString());
+    row(QStringLiteral("<H2>") + typed + QStringLiteral("</H2>"));
+}
+
+void AlbumPageWriter::writeTemplateLine(const QString& line)
+{
+    row(line + QStringLiteral("<BR>"));
+}
+
+void AlbumPageWriter::writePhotos(std::span<const Photo> photos)
+{
+    // Days are told apart by their texts, not by their date values.
+    QString previousDay;
+    for (const Photo& photo : photos) {
+        if (!photo.included)
+            continue;
+        const QString dayText =
+            platform::dateTextFormat(photo.modified, QStringLiteral("dddddd(aaa)"));
+        if (dayText != previousDay)
+            writeDay(dayText);
+        previousDay = dayText;
+        writePhoto(photo);
+    }
+}
+
+void AlbumPageWriter::writeDay(const QString& dayText)
+{
+    row(QStringLiteral("<HR>"));
+    row(dayText + QStringLiteral("<BR>"));
+    row(QStringLiteral("<BR>"));
+}
+
+void AlbumPageWriter::writePhoto(const Photo& photo)
+{
+    row(QStringLiteral(R"(<IMG SRC="%1" ALT="%2" WIDTH="640" HEIGHT="480" VSPACE="5"><BR>)")
+            .arg(imageSource(photo.fileName), imageAlternative(photo.fileName)));
+    row(platform::dateTextFormat(photo.modified, QStringLiteral("hh:nn")) + QLatin1Char(' '));
+    row(withPageLineEnds(photo.comment) + QStringLiteral("<BR>"));
+    row(QStringLiteral("<BR>"));
+}
+
+void AlbumPageWriter::writeClosing()
+{
+    for (int i = 0; i < 4; ++i)
+        row(QString());
+    row(QStringLiteral("</body>"));
+    row(QStringLiteral("</html>"));
+}
+
+QStringList albumPageRows(std::span<const Photo> photos, const QString& title,
+                          const QStringList& templateLines)
+{
+    QStringList rows;
+    AlbumPageWriter writer([&rows](const QString& row) { rows.append(row); });
+    writer.writeHead();
+    writer.writeTitle(title, photos);
+    for (const QString& line : templateLines)
+        writer.writeTemplateLine(line);
+    writer.writePhotos(photos);
+    writer.writeClosing();
+    return rows;
+}
+
+} // namespace album

@@ -1,0 +1,78 @@
+#include "work_folder.h"
+
+#include "platform/files.h"
+
+namespace album {
+
+namespace {
+
+const QChar separator = QLatin1Char('/');
+
+// A file in the root folder: its folder text is empty, and the root is meant.
+QString folderOrRoot(const QString& folder)
+{
+    return folder.isEmpty() ? QString(separator) : folder;
+}
+
+} // namespace
+
+QString commandLineFromArguments(const QStringList& arguments)
+{
+    QString line = arguments.join(QLatin1Char(' '));
+    if (line.size() >= 2 && line.startsWith(QLatin1Char('"')) && line.endsWith(QLatin1Char('"')))
+        line = line.mid(1, line.size() - 2);
+    return line;
+}
+
+bool hasJpegExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? fileName : fileName.mid(dot + 1);
+    return extension == QLatin1String("jpg") || extension == QLatin1String("JPG");
+}
+
+std::optional<WorkFolder> folderFromCommandLine(const QString& commandLine)
+{
+    if (commandLine.isEmpty())
+        return std::nullopt;
+
+    qsizetype p = commandLine.indexOf(separator);
+    if (p < 0) {
+        // A bare file name names a file of the current directory.
+        if (!hasJpegExtension(commandLine))
+            return std::nullopt;
+        const QString here = platform::currentDirectory();
+        return WorkFolder{here, here};
+    }
+
+    // The text before the first "/" starts the shown path unchanged; every
+    // folder level below it is shown as it is stored on disk. The levels are
+    // looked up before the name is tested, and at most 201 of them.
+    QString shownPath = commandLine.left(p);
+    for (int level = 0; level <= 200; ++level) {
+        const qsizetype next = commandLine.indexOf(separator, p + 1);
+        if (next < 0)
+            break;
+        p = next;
+        shownPath += separator;
+        if (const auto stored = platform::storedFolderName(commandLine.left(p)))
+            shownPath += *stored;
+    }
+
+    const QString folderPart = commandLine.left(p);
+    const QString fileName = commandLine.mid(p + 1);
+    if (!hasJpegExtension(fileName))
+        return std::nullopt;
+    return WorkFolder{folderOrRoot(folderPart), folderOrRoot(shownPath)};
+}
+
+std::optional<WorkFolder> folderFromDialog(const platform::OpenFileChoice& choice)
+{
+    if (choice.fullPath.isEmpty() || choice.fileTitle.isEmpty())
+        return std::nullopt;
+    const qsizetype n = choice.fullPath.size() - choice.fileTitle.size() - 1;
+    const QString folder = folderOrRoot(choice.fullPath.left(std::max<qsizetype>(n, 0)));
+    return WorkFolder{folder, folder};
+}
+
+} // namespace album

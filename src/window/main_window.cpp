@@ -1,0 +1,337 @@
+#include "main_window.h"
+
+#include "album/album_export.h"
+#include "platform/date_text.h"
+#include "platform/native_names.h"
+#include "platform/picture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <array>
+
+namespace {
+
+using album::errorTitle;
+using album::messageTitle;
+
+const QString noPhotosText = QStringLiteral("先に、画像ファイルを指定して下さい");
+const QString noEarlierText = QStringLiteral("これより前の画像ファイルはありません");
+const QString noLaterText = QStringLiteral("これより次の画像ファイルはありません");
+const QString cannotShowText = QStringLiteral("を表示できません");
+const QString nothingFoundText = QStringLiteral("検索対象ありませんでした。");
+const QString cutToCapacityText =
+    QStringLiteral("画像ファイルが201個を超えています。最初の201個を読み込みました");
+const QString cannotOpenText = QStringLiteral("を開けません");
+const QString renamedText = QStringLiteral("画像ファイル名を小文字にしました");
+const QString cannotRenameText = QStringLiteral("の名前を変更できませんでした");
+const QString versionTitle = QStringLiteral("バージョン情報");
+const QString versionText = QStringLiteral("Miramido\r\n\r\nバージョン1.00\r\n"
+                                           "Copyright (C) 2026 The Miramido developers");
+const char* const helpFileName = "Vistora.hlp";
+
+// Positions and sizes are laid out in twips: 15 twips make one pixel at
+// 96 dpi. Qt's own scaling takes care of other screens.
+QRect twips(int left, int top, int width, int height)
+{
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+const QSize clientArea = twips(0, 0, 9795, 8520).size();
+
+} // namespace
+
+MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
+                       std::filesystem::path programFolder, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      album_(album), dialogs_(dialogs), programFolder_(std::move(programFolder))
+{
+    setWindowTitle(platform::programName);
+    setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
+    buildControls();
+    buildMenus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    openButton_->setFocus();
+}
+
+void MainWindow::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setFixedSize(clientArea);
+    setCentralWidget(client);
+
+    const auto button = [client](const char* name, const QString& caption, QRect place) {
+        auto* b = new QPushButton(caption, client);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(place);
+        b->setAutoDefault(false);
+        return b;
+    };
+    const auto label = [client](const char* name, const QString& caption, QRect place) {
+        auto* l = new QLabel(caption, client);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(place);
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        return l;
+    };
+
+    openButton_ = button("openButton", QStringLiteral("開く(&O)"), twips(120, 0, 855, 375));
+    previousButton_ =
+        button("previousButton", QStringLiteral("前へ(&B)"), twips(1440, 0, 855, 375));
+    nextButton_ = button("nextButton", QStringLiteral("次へ(&N)"), twips(2400, 0, 855, 375));
+    label("fileNameCaption", QStringLiteral("FILE名："), twips(3360, 120, 615, 255));
+    fileNameLabel_ = label("fileNameLabel", QString(), twips(4080, 120, 1695, 255));
+    label("dateCaption", QStringLiteral("日時："), twips(5880, 120, 495, 255));
+    dateLabel_ = label("dateLabel", QString(), twips(6480, 120, 2055, 255));
+    exportButton_ = button("exportButton", QStringLiteral("HTML(&L)"), twips(8880, 0, 855, 375));
+
+    // Every picture is stretched to the box, whatever its proportions.
+    pictureLabel_ = new QLabel(client);
+    pictureLabel_->setObjectName(QStringLiteral("pictureLabel"));
+    pictureLabel_->setGeometry(twips(120, 480, 9600, 7200));
+    pictureLabel_->setScaledContents(true);
+    pictureLabel_->setPixmap(QPixmap(QStringLiteral(":/sample.jpg")));
+
+    includeButton_ = new QRadioButton(QStringLiteral("HOME PAGE に加える(&J)"), client);
+    includeButton_->setObjectName(QStringLiteral("includeButton"));
+    includeButton_->setGeometry(twips(120, 7800, 2295, 180));
+    leaveOutButton_ = new QRadioButton(QStringLiteral("HOME PAGE に加えない(&K)"), client);
+    leaveOutButton_->setObjectName(QStringLiteral("leaveOutButton"));
+    leaveOutButton_->setGeometry(twips(120, 8040, 2535, 180));
+    choiceGroup_ = new QButtonGroup(this);
+    choiceGroup_->addButton(includeButton_);
+    choiceGroup_->addButton(leaveOutButton_);
+
+    commentEdit_ = new QPlainTextEdit(client);
+    commentEdit_->setObjectName(QStringLiteral("commentEdit"));
+    commentEdit_->setGeometry(twips(3240, 7800, 5055, 615));
+    commentEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    commentEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    commentEdit_->setTabChangesFocus(true);
+
+    lowerCaseButton_ =
+        button("lowerCaseButton", QStringLiteral("小文字(&S)"), twips(8760, 7800, 975, 375));
+
+    // The commands that need photos wait for the first folder that has some.
+    for (QPushButton* photoCommand :
+         {previousButton_, nextButton_, exportButton_, lowerCaseButton_})
+        photoCommand->setEnabled(false);
+
+    const std::array<QWidget*, 8> tabOrder{openButton_,   previousButton_, nextButton_,
+                                           exportButton_, includeButton_,  leaveOutButton_,
+                                           commentEdit_,  lowerCaseButton_};
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    connect(openButton_, &QPushButton::clicked, this, &MainWindow::openFolder);
+    connect(previousButton_, &QPushButton::clicked, this, &MainWindow::showPrevious);
+    connect(nextButton_, &QPushButton::clicked, this, &MainWindow::showNext);
+    connect(exportButton_, &QPushButton::clicked, this, &MainWindow::exportAlbum);
+    connect(lowerCaseButton_, &QPushButton::clicked, this, &MainWindow::lowerCaseFileNames);
+    // Only a click by the user stores the choice; a selection made by the
+    // window itself, as it shows a photo, does not.
+    connect(choiceGroup_, &QButtonGroup::buttonClicked, this, &MainWindow::setIncluded);
+}
+
+void MainWindow::buildMenus()
+{
+    const auto menu = [this](const char* name, const QString& caption) {
+        QMenu* m = menuBar()->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    const auto item = [this](QMenu* m, const char* name, const QString& caption, auto command) {
+        QAction* action = m->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, command);
+    };
+    // Kept in the window, below which the layout is measured, also on desktops
+    // that would move it to a global menu bar.
+    menuBar()->setNativeMenuBar(false);
+
+    QMenu* file = menu("fileMenu", QStringLiteral("ファイル(&F)"));
+    item(file, "openAction", QStringLiteral("開く(&P)"), &MainWindow::openFolder);
+    item(file, "exportAction", QStringLiteral("出力(&U)"), &MainWindow::exportAlbum);
+    // Closing ends the program at once: nothing is asked, nothing is saved.
+    item(file, "exitAction", QStringLiteral("終了(&E)"), &MainWindow::close);
+    QMenu* move = menu("moveMenu", QStringLiteral("移動(&M)"));
+    item(move, "firstAction", QStringLiteral("最初(&G)"), &MainWindow::showFirst);
+    item(move, "lastAction", QStringLiteral("最後(&Y)"), &MainWindow::showLast);
+    QMenu* help = menu("helpMenu", QStringLiteral("ヘルプ(&H)"));
+    item(help, "contentsAction", QStringLiteral("目次(&M)"), &MainWindow::openHelp);
+    item(help, "versionAction", QStringLiteral("バージョン(&V)"), &MainWindow::showVersion);
+}
+
+void MainWindow::enablePhotoCommands()
+{
+    nextButton_->setEnabled(true);
+    previousButton_->setEnabled(true);
+    exportButton_->setEnabled(true);
+    lowerCaseButton_->setEnabled(true);
+}
+
+void MainWindow::openCommandLine(const QString& commandLine)
+{
+    if (const auto folder = album::folderFromCommandLine(commandLine))
+        open(*folder);
+}
+
+void MainWindow::openFolder()
+{
+    // A cancelled dialog changes nothing.
+    if (const auto folder =
+            album::folderFromDialog(dialogs_.openFileDialog(QStringLiteral("*.jpg"))))
+        open(*folder);
+}
+
+void MainWindow::open(const album::WorkFolder& folder)
+{
+    switch (album_.open(folder)) {
+    case album::Album::OpenResult::FolderUnavailable:
+        dialogs_.messageBox(folder.path + QLatin1Char(' ') + cannotOpenText, messageTitle);
+        return;
+    case album::Album::OpenResult::NothingFound:
+        // No title of its own: the box shows the program's name. The window
+        // goes on showing what it showed.
+        dialogs_.messageBox(nothingFoundText, QString());
+        return;
+    case album::Album::OpenResult::Opened:
+        showCurrentPhoto();
+        enablePhotoCommands();
+        return;
+    case album::Album::OpenResult::CutToCapacity:
+        showCurrentPhoto();
+        enablePhotoCommands();
+        dialogs_.messageBox(cutToCapacityText, messageTitle);
+        return;
+    }
+}
+
+void MainWindow::showCurrentPhoto()
+{
+    const album::Photo& photo = album_.current();
+    fileNameLabel_->setText(photo.fileName);
+    dateLabel_->setText(platform::dateTextGeneral(photo.modified));
+
+    const QImage picture = platform::loadPicture(photo.fileName, pictureLabel_->size());
+    if (picture.isNull()) {
+        QPixmap grey(pictureLabel_->size());
+        grey.fill(Qt::gray);
+        pictureLabel_->setPixmap(grey);
+    } else {
+        pictureLabel_->setPixmap(QPixmap::fromImage(picture));
+    }
+
+    commentEdit_->setPlainText(photo.comment);
+    (photo.included ? includeButton_ : leaveOutButton_)->setChecked(true);
+    lockCommentWhenLeftOut();
+
+    // The show is complete before the message, so the window already holds
+    // the current photo and no other photo can receive its comment.
+    if (picture.isNull())
+        dialogs_.messageBox(photo.fileName + QLatin1Char(' ') + cannotShowText, errorTitle);
+}
+
+void MainWindow::storeShownPhoto()
+{
+    // Neither choice selected counts as left out.
+    album_.storeCurrent(commentEdit_->toPlainText(), includeButton_->isChecked());
+}
+
+void MainWindow::lockCommentWhenLeftOut()
+{
+    // A left-out photo keeps its comment visible, greyed and read-only.
+    const bool included = album_.current().included;
+    QPalette palette = commentEdit_->palette();
+    palette.setColor(QPalette::Base,
+                     QApplication::palette().color(included ? QPalette::Base : QPalette::Button));
+    commentEdit_->setReadOnly(!included);
+    commentEdit_->setPalette(palette);
+}
+
+void MainWindow::setIncluded()
+{
+    storeShownPhoto();
+    lockCommentWhenLeftOut();
+}
+
+// Every move stores the shown photo before it moves, or refuses with a
+// message, and then shows the current photo, also after a refusal.
+void MainWindow::move(const std::function<void()>& step)
+{
+    if (album_.isEmpty()) {
+        dialogs_.messageBox(noPhotosText, messageTitle);
+        return;
+    }
+    storeShownPhoto();
+    step();
+    showCurrentPhoto();
+}
+
+void MainWindow::showPrevious()
+{
+    move([this] {
+        if (!album_.moveToPrevious())
+            dialogs_.messageBox(noEarlierText, messageTitle);
+    });
+}
+
+void MainWindow::showNext()
+{
+    move([this] {
+        if (!album_.moveToNext())
+            dialogs_.messageBox(noLaterText, messageTitle);
+    });
+}
+
+void MainWindow::showFirst()
+{
+    move([this] { album_.moveToFirst(); });
+}
+
+void MainWindow::showLast()
+{
+    move([this] { album_.moveToLast(); });
+}
+
+void MainWindow::exportAlbum()
+{
+    if (album_.isEmpty()) {
+        dialogs_.messageBox(noPhotosText, messageTitle);
+        return;
+    }
+    storeShownPhoto();
+    album::exportAlbum(album_.photos(), album_.folder().shownPath, programFolder_, dialogs_);
+}
+
+void MainWindow::lowerCaseFileNames()
+{
+    // What was typed into the comment box stays there, not yet stored.
+    const std::optional<QString> notRenamed = album_.lowerCaseFileNames();
+    fileNameLabel_->setText(album_.current().fileName);
+    if (notRenamed) {
+        dialogs_.messageBox(*notRenamed + QLatin1Char(' ') + cannotRenameText, errorTitle);
+        return;
+    }
+    dialogs_.messageBox(renamedText, messageTitle);
+}
+
+void MainWindow::openHelp()
+{
+    // From the program's folder, whatever folder is current.
+    dialogs_.openDocument(platform::fromPath(programFolder_ / helpFileName));
+}
+
+void MainWindow::showVersion()
+{
+    dialogs_.messageBox(versionText, versionTitle, platform::MessageIcon::Information);
+}

@@ -1,0 +1,247 @@
+// The export procedure on its own: each way it can fail, what it leaves on
+// disk then, and the progress while copying.
+
+#include "album/album.h"
+#include "album/album_export.h"
+#include "album_fixture.h"
+#include "platform/date_text.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Message = ScriptedDialogs::Message;
+
+const QString shownFolder = QStringLiteral("/写真/2004");
+const Message firstMessage{shownFolder + willCreateText, messageTitle};
+const Message createdMessage{shownFolder + createdText, messageTitle};
+
+// The sample photos in a work folder, the template beside the program.
+class ProcedureFixture
+{
+public:
+    ProcedureFixture()
+    {
+        writeAlbumPhotos(work);
+        program.write("def_list.txt", albumTemplate());
+        work.enter();
+        dialogs.inputAnswers.push_back(albumTitle);
+    }
+
+    void run() { album::exportAlbum(photos, shownFolder, program.path(), dialogs); }
+    fs::path showcase() const { return work.path() / "showcase"; }
+
+    TestFolder work;
+    TestFolder program;
+    std::vector<album::Photo> photos = albumPhotoList();
+    RecordingDialogs dialogs;
+};
+
+enum class Page
+{
+    None,
+    HeadOnly,
+    Complete,
+};
+
+struct FailureRow
+{
+    const char* what;
+    void (*arrange)(ProcedureFixture&);
+    bool succeeds;
+    std::vector<std::string> showcase; // its entries afterwards
+    Page page;
+    bool workFolderUnchanged;
+};
+
+void PrintTo(const FailureRow& row, std::ostream* os)
+{
+    *os << row.what;
+}
+
+const std::vector<std::string> allCopies{"DSC0001.JPG", "dsc0004.jpg", "index.html", "海 1.jpg"};
+
+class ExportFailureRow : public ::testing::TestWithParam<FailureRow>
+{
+};
+
+TEST_P(ExportFailureRow, LeavesWhatItMadeAndReportsOnce)
+{
+    const FailureRow& row = GetParam();
+    ProcedureFixture fx;
+    row.arrange(fx);
+    const auto before = snapshot(fx.work.path());
+
+    fx.run();
+
+    if (row.succeeds) {
+        EXPECT_EQ(fx.dialogs.messages, (std::vector<Message>{firstMessage, createdMessage}));
+        EXPECT_EQ(fx.dialogs.openedDocuments.size(), 1);
+    } else {
+        EXPECT_EQ(fx.dialogs.messages, (std::vector<Message>{firstMessage, failedMessage}));
+        EXPECT_TRUE(fx.dialogs.openedDocuments.isEmpty());
+    }
+    EXPECT_EQ(fx.dialogs.inputBoxes.size(), row.page == Page::None ? 0u : 1u);
+
+    if (row.workFolderUnchanged) {
+        EXPECT_EQ(snapshot(fx.work.path()), before);
+        return;
+    }
+    EXPECT_EQ(entries(fx.showcase()), row.showcase);
+    for (const std::string& name : row.showcase) {
+        if (name != "index.html") {
+            EXPECT_EQ(fx.work.read("showcase/" + name), fx.work.read(name)) << name;
+        }
+    }
+    switch (row.page) {
+    case Page::None:
+        EXPECT_FALSE(fs::exists(fx.showcase() / "index.html"));
+        break;
+    case Page::HeadOnly:
+        EXPECT_EQ(bytesOf(fx.work.read("showcase/index.html")), expectedHead(albumTitleAnsi));
+        break;
+    case Page::Complete:
+        EXPECT_EQ(bytesOf(fx.work.read("showcase/index.html")), expectedPage(albumTitleAnsi));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExportFailureRow,
+    ::testing::Values(
+        FailureRow{"showcase_folder_exists",
+                   [](ProcedureFixture& fx) { fx.work.write("showcase/old.html", "old page"); },
+                   false,
+                   {},
+                   Page::None,
+                   true},
+        FailureRow{"showcase_file_exists",
+                   [](ProcedureFixture& fx) { fx.work.write("showcase", "a file"); },
+                   false,
+                   {},
+                   Page::None,
+                   true},
+        FailureRow{"showcase_deleted_while_first_message_open",
+                   [](ProcedureFixture& fx) {
+                       fx.work.write("showcase/old.html", "old page");
+                       fx.dialogs.whileMessageOpen = [&fx](const Message& m) {
+                           if (m == firstMessage)
+                               fs::remove_all(fx.showcase());
+                       };
+                   },
+                   true, allCopies, Page::Complete, false},
+        FailureRow{"photo_removed_after_scan",
+                   [](ProcedureFixture& fx) { fs::remove(fx.work.path() / "海 1.jpg"); },
+                   false,
+                   {"DSC0001.JPG"},
+                   Page::None,
+                   false},
+        FailureRow{"template_missing",
+                   [](ProcedureFixture& fx) { fs::remove(fx.program.path() / "def_list.txt"); },
+                   false, allCopies, Page::HeadOnly, false},
+        FailureRow{"template_unreadable",
+                   [](ProcedureFixture& fx) {
+                       fs::remove(fx.program.path() / "def_list.txt");
+                       fs::create_directory(fx.program.path() / "def_list.txt");
+                   },
+                   false, allCopies, Page::HeadOnly, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ExportProcedure, SucceedsAgainOnceTheTemplateIsBackAndShowcaseDeleted)
+{
+    ProcedureFixture fx;
+    fs::rename(fx.program.path() / "def_list.txt", fx.program.path() / "saved.txt");
+    fx.run();
+    ASSERT_EQ(fx.dialogs.messages.back(), failedMessage);
+
+    fs::rename(fx.program.path() / "saved.txt", fx.program.path() / "def_list.txt");
+    fx.dialogs.whileMessageOpen = [&fx](const Message& m) {
+        if (m == firstMessage)
+            fs::remove_all(fx.showcase());
+    };
+    fx.dialogs.inputAnswers.push_back(albumTitle);
+    fx.run();
+
+    EXPECT_EQ(fx.dialogs.messages.back(), createdMessage);
+    EXPECT_EQ(bytesOf(fx.work.read("showcase/index.html")), expectedPage(albumTitleAnsi));
+}
+
+TEST(ExportProcedure, EveryPhotoLeftOutGivesThePageAlone)
+{
+    ProcedureFixture fx;
+    for (album::Photo& photo : fx.photos)
+        photo.included = false;
+
+    fx.run();
+
+    EXPECT_EQ(fx.dialogs.messages, (std::vector<Message>{firstMessage, createdMessage}));
+    EXPECT_EQ(entries(fx.showcase()), std::vector<std::string>{"index.html"});
+    EXPECT_EQ(bytesOf(fx.work.read("showcase/index.html")),
+              expectedHead(albumTitleAnsi) + "\x82\xe6\x82\xa4\x82\xb1\x82\xbb<BR>\r\n"
+                                             "<BR>\r\n"
+                                             "<A HREF=\"../\">\x96\xdf\x82\xe9</A><BR>\r\n"
+                                             "\r\n\r\n\r\n\r\n</body>\r\n</html>\r\n");
+    EXPECT_EQ(fx.dialogs.progressTotals, std::vector<int>{0});
+    EXPECT_TRUE(fx.dialogs.progressValues.empty());
+}
+
+// Progress counts the photos copied; with the album full every place is
+// reached.
+struct ProgressCase
+{
+    const char* what;
+    int photos;
+    int leftOutEvery; // every n-th photo (from the first) is left out; 0: none
+    int copied;
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ExportProgress : public ::testing::TestWithParam<ProgressCase>
+{
+};
+
+TEST_P(ExportProgress, CountsTheIncludedPhotos)
+{
+    const ProgressCase& c = GetParam();
+    TestFolder work;
+    TestFolder program;
+    program.write("def_list.txt", "");
+    std::vector<album::Photo> photos;
+    for (int i = 0; i < c.photos; ++i) {
+        const std::string name = "p" + std::to_string(1000 + i) + ".jpg";
+        const std::time_t mtime = localTime(2004, 5, 16, 8, 0, 0) + i * 60;
+        work.write(name, QByteArray::fromStdString(name), mtime);
+        photos.push_back({QString::fromStdString(name), platform::oleDateFromTime(mtime), QString(),
+                          !(c.leftOutEvery != 0 && i % c.leftOutEvery == 0)});
+    }
+    work.enter();
+    RecordingDialogs dialogs;
+
+    album::exportAlbum(photos, shownFolder, program.path(), dialogs);
+
+    std::vector<int> counts;
+    for (int n = 1; n <= c.copied; ++n)
+        counts.push_back(n);
+    EXPECT_EQ(dialogs.progressTotals, std::vector<int>{c.copied});
+    EXPECT_EQ(dialogs.progressValues, counts);
+    EXPECT_EQ(dialogs.messages.back(), createdMessage);
+    EXPECT_EQ(entries(work.path() / "showcase").size(), static_cast<std::size_t>(c.copied + 1));
+    const QString page = QString::fromLatin1(work.read("showcase/index.html"));
+    EXPECT_EQ(page.count(QStringLiteral("<IMG SRC=")), c.copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportProgress,
+                         ::testing::Values(ProgressCase{"one_photo", 1, 0, 1},
+                                           ProgressCase{"every_third_left_out", 10, 3, 6},
+                                           ProgressCase{"full_album", album::Album::capacity, 0,
+                                                        201}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace

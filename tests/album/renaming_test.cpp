@@ -1,0 +1,109 @@
+// Lower-case renaming in the album: its photos and the files on disk. The
+// window's part (name label, messages, a rename that fails) is in
+// tests/window/renaming_test.cpp.
+
+#include "album/album.h"
+#include "album_fixture.h"
+#include "platform/native_names.h"
+#include "support/test_folder.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LowerCaseCase
+{
+    const char* what;
+    std::vector<std::string> names; // album order
+    std::vector<std::string> lowered;
+};
+
+void PrintTo(const LowerCaseCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class LowerCaseNames : public ::testing::TestWithParam<LowerCaseCase>
+{
+};
+
+TEST_P(LowerCaseNames, RenamesOnDiskAndInTheAlbum)
+{
+    const LowerCaseCase& c = GetParam();
+    TestFolder folder;
+    int minute = 0;
+    for (const std::string& name : c.names) {
+        // Each file holds its first name, so a swap of contents would show.
+        folder.write(name, QByteArray::fromStdString(name), localTime(2004, 5, 16, 9, minute++));
+    }
+    folder.enter();
+    album::Album album;
+    ASSERT_EQ(album.open(workFolder(folder)), album::Album::OpenResult::Opened);
+    ASSERT_EQ(albumNames(album), c.names);
+    // A comment on every photo, every other one left out; the last one shown.
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+        album.storeCurrent(QString::number(i), i % 2 == 0);
+        album.moveToNext();
+    }
+    const std::vector<album::Photo> before(album.photos().begin(), album.photos().end());
+    const int currentBefore = album.currentIndex();
+    ASSERT_EQ(currentBefore, album.count() - 1);
+
+    EXPECT_FALSE(album.lowerCaseFileNames().has_value());
+
+    EXPECT_EQ(albumNames(album), c.lowered);
+    std::vector<std::string> sorted = c.lowered;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(entries(folder.path()), sorted);
+    ASSERT_EQ(album.count(), static_cast<int>(before.size()));
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+        const album::Photo& photo = album.photos()[i];
+        EXPECT_EQ(folder.read(c.lowered[i]).toStdString(), c.names[i]);
+        EXPECT_EQ(photo.modified, before[i].modified);
+        EXPECT_EQ(photo.comment, before[i].comment);
+        EXPECT_EQ(photo.included, before[i].included);
+    }
+    EXPECT_EQ(album.currentIndex(), currentBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LowerCaseNames,
+    ::testing::Values(LowerCaseCase{"capitals_and_extension",
+                                    {"DSC00001.JPG", "DSC00002.JPG"},
+                                    {"dsc00001.jpg", "dsc00002.jpg"}},
+                      LowerCaseCase{"album_order_kept",
+                                    {"b.JPG", "A.jpg", "Ca.Jpg"},
+                                    {"b.jpg", "a.jpg", "ca.jpg"}},
+                      LowerCaseCase{"full_width_letters", {"ＡＢＣ.JPG"}, {"ａｂｃ.jpg"}},
+                      LowerCaseCase{"accented_letters", {"ÄPFEL É.JPG"}, {"äpfel é.jpg"}},
+                      LowerCaseCase{"nothing_to_lower",
+                                    {"写真.jpg", "dsc1.jpg", "123 (2).jpg"},
+                                    {"写真.jpg", "dsc1.jpg", "123 (2).jpg"}},
+                      LowerCaseCase{"japanese_name_capital_extension", {"写真.JPG"}, {"写真.jpg"}},
+                      // Latin-1 "Ä" is no UTF-8: that byte stays, the letters around it change.
+                      LowerCaseCase{"byte_that_is_no_utf8", {"\xC4PFEL.JPG"}, {"\xC4pfel.jpg"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(LowerCaseNamesUnchanged, IssueNoRename)
+{
+    // The photo already in lower case has no file any more; renaming it would
+    // fail, so no rename may be issued for it.
+    TestFolder folder;
+    folder.write("gone.jpg", "gone", localTime(2004, 5, 16, 9, 0));
+    folder.write("B.JPG", "b", localTime(2004, 5, 16, 9, 1));
+    folder.enter();
+    album::Album album;
+    ASSERT_EQ(album.open(workFolder(folder)), album::Album::OpenResult::Opened);
+    ASSERT_EQ(albumNames(album), (std::vector<std::string>{"gone.jpg", "B.JPG"}));
+    fs::remove(folder.path() / "gone.jpg");
+
+    EXPECT_FALSE(album.lowerCaseFileNames().has_value());
+    EXPECT_EQ(albumNames(album), (std::vector<std::string>{"gone.jpg", "b.jpg"}));
+    EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"b.jpg"});
+}
+
+} // namespace

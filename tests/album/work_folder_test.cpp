@@ -1,0 +1,190 @@
+#include "album/work_folder.h"
+#include "support/case_name.h"
+#include "support/test_folder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+// Readable failure output for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ArgumentsCase
+{
+    const char* what;
+    QStringList arguments;
+    QString commandLine;
+};
+
+void PrintTo(const ArgumentsCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class CommandLineFromArguments : public ::testing::TestWithParam<ArgumentsCase>
+{
+};
+
+TEST_P(CommandLineFromArguments, JoinsAndDropsOnePairOfQuotes)
+{
+    EXPECT_EQ(album::commandLineFromArguments(GetParam().arguments), GetParam().commandLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineFromArguments,
+    ::testing::Values(ArgumentsCase{"none", {}, QString()},
+                      ArgumentsCase{"one path", {"/photos/a.jpg"}, "/photos/a.jpg"},
+                      ArgumentsCase{"blanks typed without quotes",
+                                    {"/my", "photos/a", "b.jpg"},
+                                    "/my photos/a b.jpg"},
+                      ArgumentsCase{"quoted path", {"\"/my photos/a.jpg\""}, "/my photos/a.jpg"},
+                      ArgumentsCase{"quotes over several arguments",
+                                    {"\"/my", "photos/a.jpg\""},
+                                    "/my photos/a.jpg"},
+                      ArgumentsCase{"only one pair removed", {"\"\"/a.jpg\"\""}, "\"/a.jpg\""},
+                      ArgumentsCase{"opening quote alone", {"\"/a.jpg"}, "\"/a.jpg"},
+                      ArgumentsCase{"closing quote alone", {"/a.jpg\""}, "/a.jpg\""},
+                      ArgumentsCase{"a single quote character", {"\""}, "\""},
+                      ArgumentsCase{"empty quotes", {"\"\""}, QString()}),
+    CaseName());
+
+// Command-line cases run in a fixed folder R:
+//   R/Photos/a.jpg, R/Photos/Sub/, R/my photos/, R/日本語/, R/file
+// "{R}" in a case stands for R's absolute path; `cwd` is relative to R.
+struct CommandLineCase
+{
+    const char* what;
+    const char* commandLine;
+    const char* cwd;
+    std::optional<std::pair<const char*, const char*>> expected; // path, shown path
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class FolderFromCommandLine : public ::testing::TestWithParam<CommandLineCase>
+{
+};
+
+TEST_P(FolderFromCommandLine, TakesTheFolderOfAJpegName)
+{
+    const CommandLineCase& c = GetParam();
+    TestFolder folder;
+    folder.write("Photos/a.jpg", "x");
+    fs::create_directories(folder.path() / "Photos" / "Sub");
+    fs::create_directories(folder.path() / "my photos");
+    fs::create_directories(folder.path() / "日本語");
+    folder.write("file", "x");
+    folder.enter();
+    const fs::path start = fs::canonical(folder.path() / c.cwd);
+    fs::current_path(start);
+
+    const auto fill = [&](const char* text) {
+        return QString::fromUtf8(text).replace(QStringLiteral("{R}"), folder.qpath());
+    };
+    const auto choice = album::folderFromCommandLine(fill(c.commandLine));
+    ASSERT_EQ(choice.has_value(), c.expected.has_value());
+    if (choice) {
+        EXPECT_EQ(choice->path, fill(c.expected->first));
+        EXPECT_EQ(choice->shownPath, fill(c.expected->second));
+    }
+    EXPECT_EQ(fs::current_path(), start) << "the selection itself changes nothing";
+}
+
+using Dirs = std::pair<const char*, const char*>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderFromCommandLine,
+    ::testing::Values(
+        CommandLineCase{"empty", "", ".", std::nullopt},
+        CommandLineCase{"existing photo", "{R}/Photos/a.jpg", ".",
+                        Dirs{"{R}/Photos", "{R}/Photos"}},
+        CommandLineCase{"capital extension", "{R}/Photos/DSC00001.JPG", ".",
+                        Dirs{"{R}/Photos", "{R}/Photos"}},
+        CommandLineCase{"file that does not exist", "{R}/Photos/nothere.jpg", ".",
+                        Dirs{"{R}/Photos", "{R}/Photos"}},
+        CommandLineCase{"extension after the first dot", "{R}/Photos/a.b.jpg", ".", std::nullopt},
+        CommandLineCase{"mixed case extension", "{R}/Photos/a.Jpg", ".", std::nullopt},
+        CommandLineCase{"jpeg", "{R}/Photos/a.jpeg", ".", std::nullopt},
+        CommandLineCase{"other file", "{R}/Photos/notes.txt", ".", std::nullopt},
+        CommandLineCase{"name without a dot is its own extension", "{R}/Photos/jpg", ".",
+                        Dirs{"{R}/Photos", "{R}/Photos"}},
+        CommandLineCase{"name JPG without a dot", "{R}/Photos/JPG", ".",
+                        Dirs{"{R}/Photos", "{R}/Photos"}},
+        CommandLineCase{"folder with blanks", "{R}/my photos/a b.jpg", ".",
+                        Dirs{"{R}/my photos", "{R}/my photos"}},
+        CommandLineCase{"japanese folder", "{R}/日本語/写真.jpg", ".",
+                        Dirs{"{R}/日本語", "{R}/日本語"}},
+        CommandLineCase{"deeper folder", "{R}/Photos/Sub/a.jpg", ".",
+                        Dirs{"{R}/Photos/Sub", "{R}/Photos/Sub"}},
+        // A level that the lookup cannot find adds its separator alone.
+        CommandLineCase{"missing folder", "{R}/Missing/a.jpg", ".", Dirs{"{R}/Missing", "{R}/"}},
+        CommandLineCase{"missing folders", "{R}/Missing/Deeper/a.jpg", ".",
+                        Dirs{"{R}/Missing/Deeper", "{R}//"}},
+        CommandLineCase{"a file in place of a folder", "{R}/file/a.jpg", ".",
+                        Dirs{"{R}/file", "{R}/"}},
+        CommandLineCase{"ends with a separator", "{R}/Photos/", ".", std::nullopt},
+        CommandLineCase{"file in the root", "/a.jpg", ".", Dirs{"/", "/"}},
+        CommandLineCase{"root photo not accepted", "/a.jpeg", ".", std::nullopt},
+        CommandLineCase{"bare name", "a.jpg", "Photos", Dirs{"{R}/Photos", "{R}/Photos"}},
+        CommandLineCase{"bare name without a dot", "JPG", "Photos",
+                        Dirs{"{R}/Photos", "{R}/Photos"}},
+        CommandLineCase{"bare name not accepted", "a.jpeg", "Photos", std::nullopt},
+        // The text before the first separator starts the shown path as typed.
+        CommandLineCase{"relative path", "Photos/a.jpg", ".", Dirs{"Photos", "Photos"}},
+        CommandLineCase{"relative deeper", "Photos/Sub/a.jpg", ".",
+                        Dirs{"Photos/Sub", "Photos/Sub"}},
+        CommandLineCase{"relative from here", "./a.jpg", "Photos", Dirs{".", "."}},
+        CommandLineCase{"relative upwards", "../Photos/a.jpg", "my photos",
+                        Dirs{"../Photos", "../Photos"}}),
+    CaseName());
+
+struct DialogCase
+{
+    const char* what;
+    platform::OpenFileChoice chosen;
+    std::optional<const char*> folder; // both the path and the shown path
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class FolderFromDialog : public ::testing::TestWithParam<DialogCase>
+{
+};
+
+TEST_P(FolderFromDialog, TakesTheFolderOfTheChosenFile)
+{
+    const auto choice = album::folderFromDialog(GetParam().chosen);
+    ASSERT_EQ(choice.has_value(), GetParam().folder.has_value());
+    if (choice) {
+        EXPECT_EQ(choice->path, QString::fromUtf8(*GetParam().folder));
+        EXPECT_EQ(choice->shownPath, QString::fromUtf8(*GetParam().folder));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderFromDialog,
+    ::testing::Values(
+        DialogCase{"cancelled", {}, std::nullopt},
+        DialogCase{"no file title", {"/pics/x.jpg", ""}, std::nullopt},
+        DialogCase{"no full path", {"", "x.jpg"}, std::nullopt},
+        DialogCase{"normal", {"/pics/x.jpg", "x.jpg"}, "/pics"},
+        DialogCase{"deeper", {"/home/user/my photos/日本.JPG", "日本.JPG"}, "/home/user/my photos"},
+        DialogCase{"file in the root", {"/x.jpg", "x.jpg"}, "/"},
+        DialogCase{"any extension", {"/pics/notes.txt", "notes.txt"}, "/pics"}),
+    CaseName());
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "test_pictures.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+void put16(QByteArray& out, int value)
+{
+    out.append(static_cast<char>((value >> 8) & 0xFF));
+    out.append(static_cast<char>(value & 0xFF));
+}
+
+} // namespace
+
+QByteArray encodeImage(const QImage& image, const char* format, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(95);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
+        throw std::runtime_error("cannot encode");
+    return bytes;
+}
+
+QImage redLeftBlueRight(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width / 2; ++x)
+            image.setPixelColor(x, y, Qt::red);
+    return image;
+}
+
+QByteArray withOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray tiff("MM\0*", 4);
+    tiff.append(QByteArray("\0\0\0\x08", 4)); // first IFD right after the header
+    put16(tiff, 1);                           // one entry
+    put16(tiff, 0x0112);                      // Orientation
+    put16(tiff, 3);                           // SHORT
+    tiff.append(QByteArray("\0\0\0\x01", 4)); // one value
+    put16(tiff, orientation);
+    put16(tiff, 0);
+    tiff.append(QByteArray("\0\0\0\0", 4)); // no next IFD
+    tiff.append(QByteArray("\xFF\xD8\xFF\xD9\xFF\xDA", 6));
+
+    QByteArray app1("\xFF\xE1", 2);
+    put16(app1, 2 + 6 + static_cast<int>(tiff.size()));
+    app1.append(QByteArray("Exif\0\0", 6));
+    app1.append(tiff);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+bool nearColour(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
+// Pictures for the tests of the picture box, made at run time.
+
+// `image` as a file of `format` ("JPEG", "PNG"); a JPEG at quality 95,
+// baseline or progressive.
+QByteArray encodeImage(const QImage& image, const char* format = "JPEG", bool progressive = false);
+
+// Wider than high: red on the left, blue on the right.
+QImage redLeftBlueRight(int width = 64, int height = 32);
+
+// Puts an EXIF segment with the orientation tag right after SOI. Its data
+// end in bytes that look like markers, as an embedded thumbnail's would.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation);
+
+// Near enough for a colour that went through JPEG compression.
+bool nearColour(QColor a, QColor b);
