@@ -1,7 +1,10 @@
 // Renders the program's own pictures at build time: the sample photograph
-// that the window shows before the first photo, and the window icon.
-// Usage: make_resources SAMPLE.jpg ICON.png
+// that the window shows before the first photo, and the icon at each size
+// that the desktop's icon theme asks for.
+// Usage: make_resources SAMPLE.jpg THEME_FOLDER SIZE...
+// writes THEME_FOLDER/<SIZE>x<SIZE>/apps/miramido.png for each size.
 
+#include <QDir>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -57,13 +60,15 @@ QImage samplePhoto()
     return image;
 }
 
-// A camera lens on a blue ground.
-QImage icon()
+// A camera lens on a blue ground, drawn on a 32-unit grid and scaled to the
+// size asked for, so that every size shows the same picture.
+QImage icon(int size)
 {
-    QImage image(32, 32, QImage::Format_ARGB32);
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(40, 90, 160));
     p.drawRoundedRect(QRectF(1, 5, 30, 22), 4, 4);
@@ -82,12 +87,19 @@ QImage icon()
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_resources SAMPLE.jpg ICON.png\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: make_resources SAMPLE.jpg THEME_FOLDER SIZE...\n");
         return 2;
     }
-    if (!samplePhoto().save(QString::fromLocal8Bit(argv[1]), "JPEG", 90) ||
-        !icon().save(QString::fromLocal8Bit(argv[2]), "PNG"))
+    if (!samplePhoto().save(QString::fromLocal8Bit(argv[1]), "JPEG", 90))
         return 1;
+    const QDir theme(QString::fromLocal8Bit(argv[2]));
+    for (int i = 3; i < argc; ++i) {
+        const int size = QByteArray(argv[i]).toInt();
+        const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+        if (size <= 0 || !theme.mkpath(folder) ||
+            !icon(size).save(theme.filePath(folder + QStringLiteral("/miramido.png")), "PNG"))
+            return 1;
+    }
     return 0;
 }

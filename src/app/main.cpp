@@ -1,16 +1,28 @@
 #include "album/album.h"
 #include "album/work_folder.h"
+#include "app/command_line_answer.h"
+#include "app/program_info.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
 #include "platform/qt_dialogs.h"
 #include "window/main_window.h"
 
 #include <QApplication>
+#include <cstdlib>
+#include <iostream>
 
 int main(int argc, char* argv[])
 {
+    // Answered before Qt starts, so that no display is needed.
+    if (const auto answer = program::answerWithoutWindow(platform::nativeArguments(argc, argv))) {
+        std::cout << *answer << std::flush;
+        return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(platform::programName);
+    // The desktop matches the window to its entry by this id.
+    QApplication::setDesktopFileName(QString::fromLatin1(program::desktopId));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
     platform::installQtTranslation();
 

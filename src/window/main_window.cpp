@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "album/album_export.h"
+#include "help_document.h"
 #include "platform/date_text.h"
 #include "platform/native_names.h"
 #include "platform/picture.h"
@@ -34,7 +35,6 @@ const QString cannotRenameText = QStringLiteral("の名前を変更できませ�
 const QString versionTitle = QStringLiteral("バージョン情報");
 const QString versionText = QStringLiteral("Miramido\r\n\r\nバージョン1.00\r\n"
                                            "Copyright (C) 2026 The Miramido developers");
-const char* const helpFileName = "Vistora.hlp";
 
 // Positions and sizes are laid out in twips: 15 twips make one pixel at
 // 96 dpi. Qt's own scaling takes care of other screens.
@@ -327,8 +327,9 @@ void MainWindow::lowerCaseFileNames()
 
 void MainWindow::openHelp()
 {
-    // From the program's folder, whatever folder is current.
-    dialogs_.openDocument(platform::fromPath(programFolder_ / helpFileName));
+    // When there is no document, nothing happens: no message.
+    if (const auto document = findHelpDocument(programFolder_))
+        dialogs_.openDocument(platform::fromPath(*document));
 }
 
 void MainWindow::showVersion()

@@ -374,6 +374,14 @@ def write_desktop_stub(folder, record):
     os.chmod(stub, 0o755)
 
 
+def handed_documents(record):
+    """The paths that the desktop's opener was asked to open, in order."""
+    if not os.path.exists(record):
+        return []
+    with open(record) as lines:
+        return [line.strip().removeprefix("file://") for line in lines if line.strip()]
+
+
 def scenario(program, sample, work):
     photos = os.path.join(work, "photos")
     write_photos(photos, sample)
@@ -434,10 +442,16 @@ def scenario(program, sample, work):
         person.menu("h", "バージョン(V)", "v")
         text = person.answer_box("バージョン情報")
         check("Miramido" in text and "バージョン1.00" in text, f"version box says {text!r}")
+        answer = subprocess.run([program, "--version"], capture_output=True, text=True,
+                                timeout=TIMEOUT)
+        check(answer.stdout == "Miramido 1.00\n", f"--version says {answer.stdout!r}")
 
-        log("help without a help file: nothing happens")
+        log("help: the manual beside the program, handed to the desktop")
         person.menu("h", "目次(M)", "m")
-        wait_for("the help menu to close", lambda: not window.menu_item_showing("目次(M)"))
+        handed = wait_for("the manual handed to the desktop", lambda: handed_documents(opened))
+        manual = os.path.join(os.path.dirname(program), "manual.html")
+        check(len(handed) == 1 and os.path.samefile(handed[0], manual),
+              f"the desktop was asked to open {handed}")
 
         log("the export")
         person.refocus()
@@ -449,11 +463,9 @@ def scenario(program, sample, work):
         done = person.answer_box("メッセージ")
         check(done == photos + "の下にshowcase を作成しました", f"completion message {done!r}")
         page_path = os.path.join(photos, "showcase", "index.html")
-        wait_for("the page handed to the desktop",
-                 lambda: os.path.exists(opened) and open(opened).read().strip())
-        with open(opened) as record:
-            handed = record.read().split()
-        check(len(handed) == 1 and os.path.samefile(handed[0].removeprefix("file://"), page_path),
+        handed = wait_for("the page handed to the desktop",
+                          lambda: handed_documents(opened)[1:])
+        check(len(handed) == 1 and os.path.samefile(handed[0], page_path),
               f"the desktop was asked to open {handed}")
 
         with open(page_path, "rb") as page_file:

@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/qt_dialogs.h"
+#include "support/case_name.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -14,6 +15,9 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,19 +48,74 @@ TEST_F(WindowTest, VersionBoxShowsTheSameFourLinesWithTheInformationIcon)
                                                platform::MessageIcon::Information}));
 }
 
-TEST_F(WindowTest, HelpOpensTheHelpFileOfTheProgramFolderWhateverFolderIsCurrent)
+// Where the help command looks, in a program folder "<prefix>/lib/miramido"
+// as an installation lays it out; the build tree keeps the manual beside the
+// program. Paths are relative to the prefix.
+struct HelpCase
 {
+    const char* what;
+    std::vector<std::string> files;
+    std::optional<std::string> opened; // nothing: no document is handed on
+};
+
+void PrintTo(const HelpCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class HelpCommand : public WindowTest, public ::testing::WithParamInterface<HelpCase>
+{
+};
+
+TEST_P(HelpCommand, OpensTheFirstDocumentFoundFromTheProgramFolderAndNothingElse)
+{
+    const HelpCase& c = GetParam();
+    for (const std::string& file : c.files)
+        program.write(file, "help");
+    // Documents in the work folder, which is current, are never taken.
+    photos.write("Vistora.hlp", "not this one");
+    photos.write("manual.html", "not this one");
     writePhotos({{"a.jpg", Qt::red}});
-    startWith("a.jpg");
+    window = std::make_unique<MainWindow>(album, dialogs, program.path() / "lib" / "miramido");
+    ui.emplace(*window);
+    window->openCommandLine(photoPath("a.jpg"));
     ui->commentEdit->setPlainText(QStringLiteral("typed"));
+
     ui->contentsAction->trigger();
 
-    EXPECT_EQ(dialogs.openedDocuments, QStringList{program.qpath() + "/Vistora.hlp"});
+    const QStringList expected =
+        c.opened ? QStringList{program.qpath() + "/" + QString::fromStdString(*c.opened)}
+                 : QStringList{};
+    EXPECT_EQ(dialogs.openedDocuments, expected);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(platform::currentDirectory(), photos.qpath());
     EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("typed"));
     EXPECT_TRUE(album.at(0).comment.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, HelpCommand,
+    ::testing::Values(HelpCase{"help file beside the program",
+                               {"lib/miramido/Vistora.hlp"},
+                               "lib/miramido/Vistora.hlp"},
+                      HelpCase{"help file before both manuals",
+                               {"lib/miramido/Vistora.hlp", "lib/miramido/manual.html",
+                                "share/doc/miramido/manual.html"},
+                               "lib/miramido/Vistora.hlp"},
+                      HelpCase{"manual beside the program",
+                               {"lib/miramido/manual.html"},
+                               "lib/miramido/manual.html"},
+                      HelpCase{"manual beside before the installed one",
+                               {"lib/miramido/manual.html", "share/doc/miramido/manual.html"},
+                               "lib/miramido/manual.html"},
+                      HelpCase{"installed manual by a plain path",
+                               {"share/doc/miramido/manual.html"},
+                               "share/doc/miramido/manual.html"},
+                      HelpCase{"a folder by a document name is none",
+                               {"lib/miramido/Vistora.hlp/x", "share/doc/miramido/manual.html/x"},
+                               std::nullopt},
+                      HelpCase{"nothing to open", {}, std::nullopt}),
+    CaseName());
 
 TEST_F(WindowTest, ExitClosesAtOnceWithoutAQuestion)
 {

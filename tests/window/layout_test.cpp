@@ -266,6 +266,7 @@ class AccessKey : public WindowTest, public ::testing::WithParamInterface<Access
 TEST_P(AccessKey, RunsItsCommand)
 {
     writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
+    program.write("Vistora.hlp", "help"); // ヘルプ → 目次 hands on only a file that is there
     startWith("a.jpg");
     ui->nextButton->click(); // the middle photo, so that both ways can move
     ASSERT_EQ(album.currentIndex(), 1);

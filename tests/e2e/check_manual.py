@@ -1,0 +1,53 @@
+#!/usr/bin/python3
+"""The manual quotes the window as it is: every caption (as shown, without
+the "&" of its access key), title and message text of the window and the
+export appears in it word for word, so that a changed text cannot leave the
+manual behind.
+
+Usage: check_manual.py SOURCE_DIR
+"""
+
+import html
+import os
+import re
+import sys
+
+# The texts a user sees: those with Japanese in them, and captions with an
+# access key such as "HTML(&L)". Object names and resource paths are neither.
+SHOWN = re.compile(r"[^\x00-\x7f]|\(&[A-Z]\)$")
+# A literal may be split into adjacent pieces over several lines.
+LITERAL = re.compile(r'QStringLiteral\(((?:\s*"(?:[^"\\]|\\.)*")+)\s*\)')
+PIECE = re.compile(r'"((?:[^"\\]|\\.)*)"')
+
+
+def shown_texts(path):
+    with open(path, encoding="utf-8") as source:
+        literals = ["".join(PIECE.findall(pieces)) for pieces in LITERAL.findall(source.read())]
+    texts = []
+    for literal in literals:
+        for line in literal.split("\\r\\n"):  # the version box's lines
+            if line and SHOWN.search(line):
+                texts.append(re.sub(r"\(&([A-Z])\)$", r"(\1)", line))
+    return texts
+
+
+def main():
+    source = sys.argv[1]
+    with open(os.path.join(source, "resources", "manual.html"), encoding="utf-8") as manual:
+        page = html.unescape(re.sub(r"<[^>]*>", "", manual.read()))
+    texts = []
+    for name in ("src/window/main_window.cpp", "src/album/album_export.h"):
+        found = shown_texts(os.path.join(source, name))
+        if not found:
+            print(f"FAILED: no texts found in {name}")
+            return 1
+        texts += found
+    missing = [text for text in texts if text not in page]
+    for text in missing:
+        print(f"FAILED: the manual does not quote {text!r}")
+    print(f"{len(texts) - len(missing)} of {len(texts)} captions and messages quoted")
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
