@@ -3,12 +3,15 @@
 set -euo pipefail
 what="${1:-program}"
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic)
+# dpkg-dev (dpkg-shlibdeps) and file: cpack's Debian package.
+packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic
+          dpkg-dev file)
 case "$what" in
     test)
         packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick
                    python3 python3-pyatspi at-spi2-core dbus
-                   clang libclang-rt-14-dev llvm libjpeg-dev) ;;
+                   clang libclang-rt-14-dev llvm libjpeg-dev
+                   lintian desktop-file-utils appstream man-db) ;;
     bench)
         packages+=(libbenchmark-dev) ;;
 esac
