@@ -13,7 +13,9 @@ import subprocess
 import sys
 import tempfile
 
-from installed_layout import check, check_tree, source_file
+import checks
+from checks import check
+from installed_layout import check_tree, source_file
 
 
 def main():
@@ -36,8 +38,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except AssertionError as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    checks.run(main)

@@ -15,7 +15,9 @@ import subprocess
 import sys
 import tempfile
 
-from installed_layout import check, check_tree, source_file
+import checks
+from checks import check
+from installed_layout import check_tree, source_file
 
 REQUIRED_DEPENDS = ("fonts-ipafont-gothic", "qt6-translations-l10n", "libqt6widgets6",
                     "libqt6gui6", "libqt6core6", "libc6", "libstdc++6")
@@ -118,8 +120,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except AssertionError as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    checks.run(main)

@@ -17,14 +17,13 @@ import signal
 import subprocess
 import sys
 
+import checks
+from checks import check
+
 SKIPPED = 77
 TEMPLATE = "/etc/miramido/def_list.txt"
 APT = ["apt-get", "-y", "-q", "--no-install-recommends", "-o", "DPkg::Lock::Timeout=300"]
 
-
-def check(condition, what):
-    if not condition:
-        raise AssertionError(what)
 
 
 def log(text):
@@ -107,8 +106,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except (AssertionError, Interrupted) as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    checks.run(main, (AssertionError, Interrupted))

@@ -10,14 +10,12 @@ import os
 import struct
 import xml.etree.ElementTree as ElementTree
 
+from checks import check
+
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 PROGRAM_DIR = "lib/miramido"
 DOC_DIR = "share/doc/miramido"
 
-
-def check(condition, what):
-    if not condition:
-        raise AssertionError(what)
 
 
 def read(path, mode="rb"):

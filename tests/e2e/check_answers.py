@@ -14,10 +14,9 @@ import subprocess
 import sys
 import tempfile
 
+import checks
+from checks import check
 
-def check(condition, what):
-    if not condition:
-        raise AssertionError(what)
 
 
 def run(program, argument, folder):
@@ -55,8 +54,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except AssertionError as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    checks.run(main)
