@@ -169,6 +169,21 @@ TEST(ExportProcedure, SucceedsAgainOnceTheTemplateIsBackAndShowcaseDeleted)
     EXPECT_EQ(bytesOf(fx.work.read("showcase/index.html")), expectedPage(albumTitleAnsi));
 }
 
+// The Debian package keeps the template under /etc, where an edit survives an
+// upgrade, and puts an absolute link to it beside the program.
+TEST(ExportProcedure, ReadsTheTemplateThroughALinkBesideTheProgram)
+{
+    ProcedureFixture fx;
+    TestFolder etc;
+    fs::rename(fx.program.path() / "def_list.txt", etc.path() / "def_list.txt");
+    fs::create_symlink(etc.path() / "def_list.txt", fx.program.path() / "def_list.txt");
+
+    fx.run();
+
+    EXPECT_EQ(fx.dialogs.messages, (std::vector<Message>{firstMessage, createdMessage}));
+    EXPECT_EQ(bytesOf(fx.work.read("showcase/index.html")), expectedPage(albumTitleAnsi));
+}
+
 TEST(ExportProcedure, EveryPhotoLeftOutGivesThePageAlone)
 {
     ProcedureFixture fx;
