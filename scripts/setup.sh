@@ -8,7 +8,7 @@ case "$what" in
     test)
         packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick
                    python3 python3-pyatspi at-spi2-core dbus
-                   clang libclang-rt-14-dev llvm libjpeg-dev) ;;
+                   clang libclang-rt-14-dev llvm libjpeg-dev exfat-fuse exfatprogs) ;;
     bench)
         packages+=(libbenchmark-dev) ;;
 esac
