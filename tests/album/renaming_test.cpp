@@ -94,11 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LowerCaseCase{"cp932_full_width_and_greek_capitals",
                                     {"\x82\x60\x82\x61\x83\x9F\x95\x5C.JPG"}, // ＡＢΑ表
                                     {"\x82\x81\x82\x82\x83\xBF\x95\x5C.jpg"}},
-                      // 纊 has two codes; the one the name uses stays.
+                      // 褜 has two codes (ED 41, FA 5D); the one the name uses stays, and
+                      // its second byte is no capital A.
                       LowerCaseCase{"cp932_character_with_two_codes",
-                                    {"\xED\x40"
+                                    {"\xED\x41"
                                      "Dsc.JPG"},
-                                    {"\xED\x40"
+                                    {"\xED\x41"
                                      "dsc.jpg"}},
                       // Neither UTF-8 nor CP932: no lowering can be trusted.
                       LowerCaseCase{"neither_utf8_nor_cp932",
