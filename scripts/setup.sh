@@ -11,7 +11,7 @@ case "$what" in
         packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick
                    python3 python3-pyatspi at-spi2-core dbus
                    clang libclang-rt-14-dev llvm libjpeg-dev
-                   lintian desktop-file-utils appstream man-db) ;;
+                   lintian desktop-file-utils appstream man-db exfat-fuse exfatprogs) ;;
     bench)
         packages+=(libbenchmark-dev) ;;
 esac

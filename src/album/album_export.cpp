@@ -2,6 +2,7 @@
 
 #include "album_page.h"
 #include "platform/ansi_text.h"
+#include "platform/export_folder.h"
 #include "platform/files.h"
 
 #include <QtDebug>
@@ -12,7 +13,8 @@ namespace album {
 
 namespace {
 
-void copyIncludedPhotos(std::span<const Photo> photos, platform::Dialogs& dialogs)
+void copyIncludedPhotos(std::span<const Photo> photos, platform::ExportFolder& showcase,
+                        platform::Dialogs& dialogs)
 {
     const auto included = std::count_if(photos.begin(), photos.end(),
                                         [](const Photo& photo) { return photo.included; });
@@ -21,8 +23,7 @@ void copyIncludedPhotos(std::span<const Photo> photos, platform::Dialogs& dialog
     for (const Photo& photo : photos) {
         if (!photo.included)
             continue;
-        platform::copyFileNoReplace(photo.fileName,
-                                    outputFolder + QLatin1Char('/') + photo.fileName);
+        showcase.copyIn(photo.fileName);
         progress->setValue(++copied);
     }
 }
@@ -36,12 +37,14 @@ void exportAlbum(std::span<const Photo> photos, const QString& shownFolder,
     try {
         // The user may still delete an old "showcase" while this box is open.
         dialogs.messageBox(shownFolder + willCreateText, messageTitle);
-        platform::makeDirectory(outputFolder); // fails when anything of that name exists
-        copyIncludedPhotos(photos, dialogs);
+        // Fails when anything of that name exists. Everything goes into the
+        // folder made here, also should its name be taken by another meanwhile.
+        platform::ExportFolder showcase(outputFolder);
+        copyIncludedPhotos(photos, showcase, dialogs);
         // The template lies beside the program, not in the work folder.
         const std::filesystem::path templatePath = programFolder / templateName.toStdString();
         // The head goes out before the title is known: the prompt comes with the page open.
-        page.emplace(std::filesystem::path(pageName.toStdString()));
+        page.emplace(showcase.createTextFile(pageFileName));
         AlbumPageWriter writer([&page](const QString& row) { page->writeLine(row); });
         writer.writeHead();
         const QString title = dialogs.inputBox(titlePrompt, titleCaption); // Cancel: empty title
@@ -50,7 +53,8 @@ void exportAlbum(std::span<const Photo> photos, const QString& shownFolder,
             writer.writeTemplateLine(line);
         writer.writePhotos(photos);
         writer.writeClosing();
-        page->close(); // a page that cannot be completed on disk is a failure too
+        page->close();           // a page that cannot be completed on disk is a failure too
+        showcase.checkInPlace(); // only the folder made here is announced
     } catch (const std::exception& error) {
         // One failure path for every step: close what is open, remove nothing.
         // The user sees one message; the reason goes to the log.

@@ -14,6 +14,7 @@ inline const QString messageTitle = QStringLiteral("メッセージ");
 inline const QString errorTitle = QStringLiteral("エラー");
 
 inline const QString outputFolder = QStringLiteral("showcase");
+inline const QString pageFileName = QStringLiteral("index.html");
 inline const QString pageName = QStringLiteral("showcase/index.html");
 inline const QString templateName = QStringLiteral("def_list.txt");
 
@@ -28,7 +29,9 @@ inline const QString copyingText = QStringLiteral("写真をコピーしてい�
 // Makes "showcase" in the current directory, copies the included photos into
 // it and writes "index.html", asking for the title on the way; then opens the
 // page on the desktop. Every failure ends in one message, and nothing on disk
-// is removed. `shownFolder` is the work folder as the messages show it.
+// is removed but the unfinished copy of a photo. Should "showcase" be moved
+// or replaced meanwhile, nothing lands outside the folder made here, and the
+// export fails. `shownFolder` is the work folder as the messages show it.
 void exportAlbum(std::span<const Photo> photos, const QString& shownFolder,
                  const std::filesystem::path& programFolder, platform::Dialogs& dialogs);
 

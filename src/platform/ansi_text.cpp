@@ -78,6 +78,19 @@ std::size_t replacementFor(std::string_view, QByteArray& out)
     return 1;
 }
 
+// Converts without substitutes: nothing when any sequence does not convert.
+std::optional<QByteArray> convertExactly(const char* to, const char* from, QByteArrayView input)
+{
+    bool exact = true;
+    QByteArray out = convert(to, from, input, [&exact](std::string_view rest, QByteArray&) {
+        exact = false;
+        return rest.size();
+    });
+    if (!exact)
+        return std::nullopt;
+    return out;
+}
+
 } // namespace
 
 QByteArray toAnsi(const QString& text)
@@ -113,6 +126,23 @@ QString fromAnsi(const QByteArray& input)
     if (isValidUtf8({bytes.data(), static_cast<std::size_t>(bytes.size())}))
         return QString::fromUtf8(bytes);
     return QString::fromUtf8(convert("UTF-8", "CP932", bytes, replacementFor));
+}
+
+std::optional<QString> fromCp932(QByteArrayView bytes)
+{
+    const auto utf8 = convertExactly("UTF-8", "CP932", bytes);
+    if (!utf8)
+        return std::nullopt;
+    return QString::fromUtf8(*utf8);
+}
+
+std::optional<QByteArray> toCp932(const QString& text)
+{
+    // A lone surrogate has no UTF-8 form to convert from.
+    const QByteArray utf8 = text.toUtf8();
+    if (QString::fromUtf8(utf8) != text)
+        return std::nullopt;
+    return convertExactly("CP932", "UTF-8", utf8);
 }
 
 QStringList splitLines(const QString& text)
@@ -172,7 +202,8 @@ void AnsiTextWriter::close()
 QStringList readTextLines(const std::filesystem::path& path)
 {
     // Opening a folder for reading succeeds here: only a regular file is read.
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without blocking: a named pipe would wait for a writer that never comes.
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.isOpen())
         throw FileError("cannot open " + path.string() + ": " + std::strerror(errno));
     struct stat st = {};

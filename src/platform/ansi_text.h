@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -29,9 +31,11 @@ class AnsiTextWriter
 {
 public:
     explicit AnsiTextWriter(const std::filesystem::path& path);
+    // Takes over a file opened for writing.
+    explicit AnsiTextWriter(std::FILE* file) noexcept : file_(file) {}
     ~AnsiTextWriter();
-    AnsiTextWriter(const AnsiTextWriter&) = delete;
-    AnsiTextWriter& operator=(const AnsiTextWriter&) = delete;
+    AnsiTextWriter(AnsiTextWriter&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+    AnsiTextWriter& operator=(AnsiTextWriter&&) = delete;
 
     void writeLine(const QString& line);
     void close();
@@ -40,7 +44,16 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-// Text file for input, read whole and split into lines as above.
+// Text file for input, read whole and split into lines as above. Only a
+// regular file is read; anything else (a folder, a named pipe, a device)
+// throws FileError at once, as a missing file does.
 QStringList readTextLines(const std::filesystem::path& path);
+
+// CP932 bytes as text, or nothing unless every byte sequence in them is a
+// CP932 character.
+std::optional<QString> fromCp932(QByteArrayView bytes);
+
+// Text in CP932, or nothing when a character of it has no CP932 form.
+std::optional<QByteArray> toCp932(const QString& text);
 
 } // namespace platform

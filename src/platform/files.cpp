@@ -1,7 +1,7 @@
 #include "files.h"
 
 #include "native_names.h"
-#include "unique_fd.h"
+#include "posix_files.h"
 
 #include <algorithm>
 #include <array>
@@ -34,35 +34,53 @@ bool endsWithJpg(std::string_view name)
            lower(tail[3]) == 'g';
 }
 
-[[noreturn]] void fail(const std::string& what, int error)
+// Which of two spellings the current directory's listing holds, exactly.
+struct Spellings
+{
+    bool first = false;
+    bool second = false;
+};
+
+Spellings listedSpellings(const std::string& first, const std::string& second)
+{
+    Spellings listed;
+    if (DirHandle dir{opendir(".")}) {
+        while (const dirent* entry = readdir(dir.get())) {
+            listed.first = listed.first || entry->d_name == first;
+            listed.second = listed.second || entry->d_name == second;
+        }
+    }
+    return listed;
+}
+
+} // namespace
+
+namespace posix {
+
+void fail(const std::string& what, int error)
 {
     throw FileError(what + ": " + std::strerror(error));
 }
 
-// One buffer's worth of a plain read and write; 0 at the end of the source.
-ssize_t copyThroughBuffer(int in, int out, const std::string& from, const std::string& to)
+int renameWithoutReplacing(int fromDir, const char* from, int toDir, const char* to)
 {
-    static thread_local std::array<char, 1 << 17> buffer{};
-    ssize_t got = 0;
-    do {
-        got = ::read(in, buffer.data(), buffer.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        fail("cannot read " + from, errno);
-    for (ssize_t done = 0; done < got;) {
-        const ssize_t put =
-            ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("cannot write " + to, errno);
-        }
-        done += put;
-    }
-    return got;
+    if (renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    // The flag is not supported here. The look and the rename are two steps,
+    // the best such a file system allows.
+    struct stat st = {};
+    if (fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
 }
 
-} // namespace
+} // namespace posix
+
+using posix::fail;
 
 bool listingOrderLess(const QString& a, const QString& b)
 {
@@ -154,77 +172,6 @@ QString currentDirectory()
     return error ? QString() : fromPath(path);
 }
 
-void makeDirectory(const QString& name)
-{
-    if (::mkdir(nameToNative(name).c_str(), 0777) != 0)
-        fail("cannot make folder " + nameToNative(name), errno);
-}
-
-void copyFileNoReplace(const QString& source, const QString& target)
-{
-    const std::string from = nameToNative(source);
-    const std::string to = nameToNative(target);
-    // Non-blocking: a named pipe in a photo's place must not hang the export.
-    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.get() < 0)
-        fail("cannot open " + from, errno);
-    struct stat st = {};
-    if (fstat(in.get(), &st) != 0)
-        fail("cannot examine " + from, errno);
-    if (!S_ISREG(st.st_mode))
-        fail("not a file: " + from, EINVAL);
-
-    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (out.get() < 0)
-        fail("cannot create " + to, errno);
-    // A copy that stops half way (disk full) leaves no truncated photo behind.
-    // O_EXCL made the target ours, so removing it touches nothing else.
-    struct PartialTarget
-    {
-        const std::string& path;
-        bool complete = false;
-        ~PartialTarget()
-        {
-            if (!complete)
-                ::unlink(path.c_str());
-        }
-    } partial{to};
-
-    // In the kernel first, as cp does: one copy of the bytes instead of two
-    // through a buffer of ours. Where the file systems refuse, or a file that
-    // claims no size gives nothing at once, reading and writing goes on from
-    // wherever the kernel stopped.
-    bool inKernel = true;
-    bool copiedAny = false;
-    for (;;) {
-        ssize_t got = 0;
-        if (inKernel) {
-            got = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, std::size_t{1} << 30, 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if ((got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                             errno == EOPNOTSUPP || errno == EPERM)) ||
-                (got == 0 && !copiedAny)) {
-                inKernel = false;
-                continue;
-            }
-            if (got < 0)
-                fail("cannot copy " + from + " to " + to, errno);
-        } else {
-            got = copyThroughBuffer(in.get(), out.get(), from, to);
-        }
-        if (got == 0)
-            break;
-        copiedAny = true;
-    }
-    const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
-    if (futimens(out.get(), times.data()) != 0)
-        fail("cannot set the time of " + to, errno);
-    if (::close(out.release()) != 0)
-        fail("cannot write " + to, errno);
-    partial.complete = true;
-}
-
 void renameNoReplace(const QString& fromName, const QString& toName)
 {
     const std::string from = nameToNative(fromName);
@@ -237,32 +184,35 @@ void renameNoReplace(const QString& fromName, const QString& toName)
         fail("cannot rename " + from, errno);
     if (!S_ISREG(source.st_mode))
         fail("not a file: " + from, EINVAL);
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    const int error = posix::renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+    if (error == 0)
         return;
-    const int error = errno;
     if (error != EEXIST)
         fail("cannot rename " + from, error);
 
-    // On a file system that ignores case the new spelling names the same
-    // file. Go through a free temporary name so the spelling changes.
-    struct stat a = {};
-    struct stat b = {};
-    if (lstat(from.c_str(), &a) != 0 || lstat(to.c_str(), &b) != 0 || a.st_dev != b.st_dev ||
-        a.st_ino != b.st_ino)
+    // On a file system that ignores case the new spelling finds the old file.
+    // Its listing then holds the old spelling and not the new one; file
+    // numbers cannot tell (FUSE gives each spelling a number of its own).
+    const Spellings listed = listedSpellings(from, to);
+    if (!listed.first || listed.second)
         fail("cannot rename " + from, error);
+    // Through a free temporary name, so that the spelling changes. Should the
+    // new name still be taken then, it is another file: the old name returns.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary =
             ".miramido-rename-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, temporary.c_str(), RENAME_NOREPLACE) != 0) {
-            if (errno == EEXIST)
-                continue;
-            fail("cannot rename " + from, errno);
-        }
-        if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        const int away =
+            posix::renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, temporary.c_str());
+        if (away == EEXIST)
+            continue;
+        if (away != 0)
+            fail("cannot rename " + from, away);
+        const int back =
+            posix::renameWithoutReplacing(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str());
+        if (back == 0)
             return;
-        const int second = errno;
-        renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE);
-        fail("cannot rename " + from, second);
+        posix::renameWithoutReplacing(AT_FDCWD, temporary.c_str(), AT_FDCWD, from.c_str());
+        fail("cannot rename " + from, back);
     }
     fail("cannot rename " + from, EEXIST);
 }

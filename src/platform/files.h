@@ -41,15 +41,9 @@ std::optional<QString> storedFolderName(const QString& folderPath);
 bool changeDirectory(const QString& folder);
 QString currentDirectory();
 
-// Fails when anything of that name exists.
-void makeDirectory(const QString& name);
-
-// A byte copy that never overwrites an existing target and that keeps the
-// source's last-modified time. Throws FileError.
-void copyFileNoReplace(const QString& source, const QString& target);
-
-// Renames `from` to `to` without ever replacing another file. Where `to` is
-// the same file (a file system that ignores case), the spelling still
+// Renames the file `from` to `to` without ever replacing another file.
+// Where `to` is the same file (a file system that ignores case: the folder's
+// listing holds `from` but no entry spelled as `to`), the spelling still
 // changes. Throws FileError.
 void renameNoReplace(const QString& from, const QString& to);
 

@@ -1,12 +1,56 @@
 #include "native_names.h"
 
+#include "ansi_text.h"
 #include "utf8.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace platform {
 
 namespace {
 
 constexpr char16_t escapeBase = 0xDC00;
+
+// The length of the CP932 character at the start of `bytes`, from its first
+// byte: a lead byte starts a pair.
+std::size_t cp932CharacterLength(unsigned char first)
+{
+    return (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC) ? 2 : 1;
+}
+
+// Each character of a CP932 name in lower case. Nothing when the bytes are no
+// CP932 text, or a lowered character has no CP932 form. Characters that stay
+// keep their bytes: a few have two codes, and the converter gives back only one.
+std::optional<std::string> lowerCaseCp932(std::string_view bytes)
+{
+    std::string lowered;
+    lowered.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const std::size_t length =
+            std::min(cp932CharacterLength(static_cast<unsigned char>(bytes.front())), bytes.size());
+        const std::string_view character = bytes.substr(0, length);
+        bytes.remove_prefix(length);
+        if (static_cast<unsigned char>(character.front()) < 0x80) {
+            const char ascii = character.front();
+            lowered += ascii >= 'A' && ascii <= 'Z' ? static_cast<char>(ascii + 32) : ascii;
+            continue;
+        }
+        const auto text = fromCp932(QByteArrayView(character.data(), length));
+        if (!text)
+            return std::nullopt;
+        const QString lower = text->toLower();
+        if (lower == *text) {
+            lowered += character;
+            continue;
+        }
+        const auto encoded = toCp932(lower);
+        if (!encoded)
+            return std::nullopt;
+        lowered += encoded->toStdString();
+    }
+    return lowered;
+}
 
 } // namespace
 
@@ -59,19 +103,11 @@ std::string nameToNative(const QString& name)
 
 QString lowerCaseName(const QString& name)
 {
-    QString lowered;
-    lowered.reserve(name.size());
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const bool pairedLow = i > 0 && name[i - 1].isHighSurrogate();
-        if (escapedByte(name[i].unicode()) < 0 || pairedLow)
-            continue;
-        lowered += name.mid(runStart, i - runStart).toLower();
-        lowered += name[i];
-        runStart = i + 1;
-    }
-    lowered += name.mid(runStart).toLower();
-    return lowered;
+    const std::string bytes = nameToNative(name);
+    if (isValidUtf8(bytes))
+        return name.toLower();
+    const auto lowered = lowerCaseCp932(bytes);
+    return lowered ? nameFromNative(*lowered) : name;
 }
 
 QStringList nativeArguments(int argc, const char* const* argv)

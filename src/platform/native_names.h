@@ -18,8 +18,9 @@ std::string nameToNative(const QString& name);
 // The escaped raw byte held by `ch`, or -1 when `ch` is an ordinary character.
 int escapedByte(char16_t ch);
 
-// The name in lower case. The raw bytes it carries stay as they are
-// (QString::toLower would turn them into U+FFFD).
+// The name in lower case, never with a character changed into another. A name
+// that is not UTF-8 is taken as CP932 (as Windows and cameras write names) and
+// lowered as that text; a name that is neither stays as it is.
 QString lowerCaseName(const QString& name);
 
 // The program's arguments after its own name, carried like names, so that a

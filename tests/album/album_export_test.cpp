@@ -7,7 +7,13 @@
 #include "platform/date_text.h"
 
 #include <QStringList>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,6 +155,99 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false, allCopies, Page::HeadOnly, false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Another program moves "showcase" away while the export runs and puts a link
+// to another folder in its place: nothing lands in that folder, what was made
+// stays in the moved one, and the export fails.
+struct SwapCase
+{
+    const char* what;
+    void (*arrange)(ProcedureFixture& fx, std::function<void()> swap);
+    std::vector<std::string> madeFolder; // its entries afterwards
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ShowcaseSwapped : public ::testing::TestWithParam<SwapCase>
+{
+};
+
+TEST_P(ShowcaseSwapped, NothingLandsOutsideTheFolderMade)
+{
+    const SwapCase& c = GetParam();
+    ProcedureFixture fx;
+    fx.work.write("other/index.html", "another page");
+    fx.work.write("other/dsc0004.jpg", "another photo");
+    const fs::path other = fx.work.path() / "other";
+    const fs::path moved = fx.work.path() / "moved";
+    const auto otherBefore = snapshot(other);
+    c.arrange(fx, [&fx, moved] {
+        fs::rename(fx.showcase(), moved);
+        fs::create_directory_symlink("other", fx.showcase());
+    });
+
+    fx.run();
+
+    EXPECT_EQ(fx.dialogs.messages, (std::vector<Message>{firstMessage, failedMessage}));
+    EXPECT_TRUE(fx.dialogs.openedDocuments.isEmpty());
+    EXPECT_EQ(snapshot(other), otherBefore);
+    EXPECT_EQ(entries(moved), c.madeFolder);
+    for (const std::string& name : c.madeFolder) {
+        if (name != "index.html") {
+            EXPECT_EQ(fx.work.read("moved/" + name), fx.work.read(name)) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ShowcaseSwapped,
+    ::testing::Values(SwapCase{"before_the_first_copy",
+                               [](ProcedureFixture& fx, std::function<void()> swap) {
+                                   fx.dialogs.atProgress = [swap](int done) {
+                                       if (done == 0)
+                                           swap();
+                                   };
+                               },
+                               {}},
+                      SwapCase{"after_the_first_copy",
+                               [](ProcedureFixture& fx, std::function<void()> swap) {
+                                   fx.dialogs.atProgress = [swap](int done) {
+                                       if (done == 1)
+                                           swap();
+                                   };
+                               },
+                               {"DSC0001.JPG"}},
+                      SwapCase{"at_the_title_prompt",
+                               [](ProcedureFixture& fx, std::function<void()> swap) {
+                                   fx.dialogs.atPrompt = swap;
+                               },
+                               allCopies}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A named pipe where the template belongs would wait for a writer for ever:
+// it fails the export as a missing template does.
+TEST(ExportProcedure, ANamedPipeAsTemplateFailsWithoutWaiting)
+{
+    ProcedureFixture fx;
+    const fs::path pipe = fx.program.path() / "def_list.txt";
+    fs::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+
+    auto exported = std::async(std::launch::async, [&fx] { fx.run(); });
+    if (exported.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // A writer that comes and goes lets the export go on, so the test ends.
+        ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+        exported.wait();
+        FAIL() << "the export waited on the named pipe";
+    }
+
+    EXPECT_EQ(fx.dialogs.messages, (std::vector<Message>{firstMessage, failedMessage}));
+    EXPECT_EQ(entries(fx.showcase()), allCopies);
+    EXPECT_EQ(bytesOf(fx.work.read("showcase/index.html")), expectedHead(albumTitleAnsi));
+}
 
 TEST(ExportProcedure, SucceedsAgainOnceTheTemplateIsBackAndShowcaseDeleted)
 {

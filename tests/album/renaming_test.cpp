@@ -84,8 +84,27 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"写真.jpg", "dsc1.jpg", "123 (2).jpg"},
                                     {"写真.jpg", "dsc1.jpg", "123 (2).jpg"}},
                       LowerCaseCase{"japanese_name_capital_extension", {"写真.JPG"}, {"写真.jpg"}},
-                      // Latin-1 "Ä" is no UTF-8: that byte stays, the letters around it change.
-                      LowerCaseCase{"byte_that_is_no_utf8", {"\xC4PFEL.JPG"}, {"\xC4pfel.jpg"}}),
+                      // Latin-1 "Ä" is no UTF-8; as CP932 it is the half-width katakana ﾄ.
+                      LowerCaseCase{"byte_that_is_no_utf8", {"\xC4PFEL.JPG"}, {"\xC4pfel.jpg"}},
+                      // Names in CP932, as Windows and cameras write them: a second byte
+                      // that looks like a capital letter is part of its character.
+                      LowerCaseCase{"cp932_katakana",
+                                    {"\x83\x41\x83\x8B\x83\x6F\x83\x80.JPG"}, // アルバム
+                                    {"\x83\x41\x83\x8B\x83\x6F\x83\x80.jpg"}},
+                      LowerCaseCase{"cp932_full_width_and_greek_capitals",
+                                    {"\x82\x60\x82\x61\x83\x9F\x95\x5C.JPG"}, // ＡＢΑ表
+                                    {"\x82\x81\x82\x82\x83\xBF\x95\x5C.jpg"}},
+                      // 褜 has two codes (ED 41, FA 5D); the one the name uses stays, and
+                      // its second byte is no capital A.
+                      LowerCaseCase{"cp932_character_with_two_codes",
+                                    {"\xED\x41"
+                                     "Dsc.JPG"},
+                                    {"\xED\x41"
+                                     "dsc.jpg"}},
+                      // Neither UTF-8 nor CP932: no lowering can be trusted.
+                      LowerCaseCase{"neither_utf8_nor_cp932",
+                                    {"CAF\xE9.JPG", "\xFF\xFERAW.JPG", "CUT\x83.JPG"},
+                                    {"CAF\xE9.JPG", "\xFF\xFERAW.JPG", "CUT\x83.JPG"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(LowerCaseNamesUnchanged, IssueNoRename)

@@ -41,8 +41,8 @@ const std::vector<PhotoName> photoNames{
     {"波〜Minus−.JPG", "波〜minus−.jpg"}, // CP932 gives these back as ～ and －
     {"😀Emoji.JPG", "😀emoji.jpg"},
     {"💀Low half DC80.JPG", "💀low half dc80.jpg"}, // U+1F480: D83D DC80
-    {"\xFF\xFERaw.JPG", "\xFF\xFEraw.jpg"},
-    {"Cut\xE5\x86.JPG", "cut\xE5\x86.jpg"}, // a character cut short
+    {"\xFF\xFERaw.JPG", "\xFF\xFERaw.JPG"},       // neither UTF-8 nor CP932: left as it is
+    {"Cut\xE5\x86.JPG", "cut\xE5\x86.jpg"},       // a UTF-8 character cut short, whole in CP932
 };
 
 struct FolderCase

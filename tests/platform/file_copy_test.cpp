@@ -1,7 +1,10 @@
-// The copy and folder services of the export, where the export's own tests
-// cannot reach: a target that is already there, a source that is no file.
+// The export folder where the export's own tests cannot reach: a name that
+// is taken, a copy whose name or temporary name is taken, a source that is no
+// file.
 
+#include "platform/export_folder.h"
 #include "platform/files.h"
+#include "support/case_name.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,61 +13,99 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RefusedCall
+struct RefusedMaking
 {
     const char* what;
     void (*arrange)(const TestFolder& folder);
-    void (*call)();
 };
 
-void PrintTo(const RefusedCall& c, std::ostream* os)
+void PrintTo(const RefusedMaking& c, std::ostream* os)
 {
     *os << c.what;
 }
 
-class RefusedFileCall : public ::testing::TestWithParam<RefusedCall>
+class RefusedExportFolder : public ::testing::TestWithParam<RefusedMaking>
 {
 };
 
-TEST_P(RefusedFileCall, ThrowsAndChangesNothing)
+TEST_P(RefusedExportFolder, ThrowsAndChangesNothing)
 {
     TestFolder folder;
     GetParam().arrange(folder);
     folder.enter();
     const auto before = snapshot(folder.path());
 
-    EXPECT_THROW(GetParam().call(), platform::FileError);
+    EXPECT_THROW(platform::ExportFolder(QStringLiteral("showcase")), platform::FileError);
 
     EXPECT_EQ(snapshot(folder.path()), before);
 }
 
-void copyPhoto()
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedExportFolder,
+    ::testing::Values(RefusedMaking{"existing folder",
+                                    [](const TestFolder& f) {
+                                        fs::create_directory(f.path() / "showcase");
+                                    }},
+                      RefusedMaking{"file", [](const TestFolder& f) { f.write("showcase", "x"); }},
+                      RefusedMaking{"link to a folder",
+                                    [](const TestFolder& f) {
+                                        fs::create_directory(f.path() / "elsewhere");
+                                        fs::create_directory_symlink("elsewhere",
+                                                                     f.path() / "showcase");
+                                    }},
+                      RefusedMaking{"link to nothing",
+                                    [](const TestFolder& f) {
+                                        fs::create_symlink("nowhere", f.path() / "showcase");
+                                    }}),
+    CaseName());
+
+struct RefusedCopy
 {
-    platform::copyFileNoReplace(QStringLiteral("photo.jpg"), QStringLiteral("out/photo.jpg"));
+    const char* what;
+    void (*arrange)(const TestFolder& folder); // "out" is made already
+};
+
+void PrintTo(const RefusedCopy& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class RefusedCopyIn : public ::testing::TestWithParam<RefusedCopy>
+{
+};
+
+TEST_P(RefusedCopyIn, ThrowsAndChangesNothing)
+{
+    TestFolder folder;
+    folder.enter();
+    platform::ExportFolder out(QStringLiteral("out"));
+    GetParam().arrange(folder);
+    const auto before = snapshot(folder.path());
+
+    EXPECT_THROW(out.copyIn(QStringLiteral("photo.jpg")), platform::FileError);
+
+    EXPECT_EQ(snapshot(folder.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedFileCall,
+    Cases, RefusedCopyIn,
     ::testing::Values(
-        RefusedCall{"copy_onto_existing_file",
+        RefusedCopy{"copy onto existing file",
                     [](const TestFolder& f) {
                         f.write("photo.jpg", "new");
                         f.write("out/photo.jpg", "old");
-                    },
-                    copyPhoto},
-        RefusedCall{"copy_of_missing_photo",
-                    [](const TestFolder& f) { fs::create_directory(f.path() / "out"); }, copyPhoto},
-        RefusedCall{"copy_of_a_folder",
+                    }},
+        // A link put where the copy is written must not lead it elsewhere.
+        RefusedCopy{"temporary name taken by a link",
                     [](const TestFolder& f) {
-                        fs::create_directories(f.path() / "photo.jpg");
-                        fs::create_directory(f.path() / "out");
-                    },
-                    copyPhoto},
-        RefusedCall{"make_existing_folder",
-                    [](const TestFolder& f) { fs::create_directory(f.path() / "showcase"); },
-                    [] { platform::makeDirectory(QStringLiteral("showcase")); }},
-        RefusedCall{"make_folder_over_file", [](const TestFolder& f) { f.write("showcase", "x"); },
-                    [] { platform::makeDirectory(QStringLiteral("showcase")); }}),
-    [](const auto& info) { return std::string(info.param.what); });
+                        f.write("photo.jpg", "new");
+                        f.write("elsewhere.jpg", "kept");
+                        fs::create_symlink("../elsewhere.jpg",
+                                           f.path() / "out/photo.jpg.miramido-partial");
+                    }},
+        RefusedCopy{"copy of missing photo", [](const TestFolder&) {}},
+        RefusedCopy{"copy of a folder",
+                    [](const TestFolder& f) { fs::create_directories(f.path() / "photo.jpg"); }}),
+    CaseName());
 
 } // namespace

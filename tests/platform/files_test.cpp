@@ -1,4 +1,5 @@
 #include "platform/ansi_text.h"
+#include "platform/export_folder.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
 #include "support/case_name.h"
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"b.jpg", "other"}}}),
     CaseName());
 
-TEST(CopyFileNoReplace, CopiesTheBytesAndKeepsTheSourceTime)
+TEST(ExportFolder, CopiesTheBytesAndKeepsTheSourceTime)
 {
     TestFolder folder;
     QByteArray photo;
@@ -163,56 +164,38 @@ TEST(CopyFileNoReplace, CopiesTheBytesAndKeepsTheSourceTime)
     const timespec withFraction{localTime(2004, 5, 16, 9, 5, 3), 123456789};
     const timespec times[2] = {withFraction, withFraction};
     ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
-    fs::create_directory(folder.path() / "showcase");
     folder.enter();
 
-    platform::copyFileNoReplace(QStringLiteral("a.jpg"), QStringLiteral("showcase/a.jpg"));
+    platform::ExportFolder showcase(QStringLiteral("showcase"));
+    EXPECT_TRUE(fs::is_directory(folder.path() / "showcase"));
+    showcase.copyIn(QStringLiteral("a.jpg"));
     EXPECT_EQ(folder.read("showcase/a.jpg"), photo);
     const timespec copied = modified(folder.path() / "showcase/a.jpg");
     EXPECT_EQ(copied.tv_sec, withFraction.tv_sec);
     EXPECT_EQ(copied.tv_nsec, withFraction.tv_nsec);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "showcase"), {}), 1)
+        << "no temporary left";
 }
 
-TEST(CopyFileNoReplace, NeverOverwritesAndFailsOnBadSources)
+// Moved away, or its name given to a link to another folder: nothing more is
+// made, neither in the moved folder nor through the link.
+TEST(ExportFolder, RefusesOnceItsNameLeadsElsewhere)
 {
     TestFolder folder;
-    folder.write("a.jpg", "new photo");
-    folder.write("showcase/a.jpg", "older copy", localTime(2001, 1, 1));
-    fs::create_directory(folder.path() / "folder.jpg");
+    folder.write("a.jpg", "photo");
+    fs::create_directory(folder.path() / "other");
     folder.enter();
+    platform::ExportFolder showcase(QStringLiteral("showcase"));
+    fs::rename(folder.path() / "showcase", folder.path() / "moved");
 
-    EXPECT_THROW(
-        platform::copyFileNoReplace(QStringLiteral("a.jpg"), QStringLiteral("showcase/a.jpg")),
-        FileError);
-    EXPECT_EQ(folder.read("showcase/a.jpg"), QByteArray("older copy"));
-    EXPECT_EQ(modified(folder.path() / "showcase/a.jpg").tv_sec, localTime(2001, 1, 1));
+    EXPECT_THROW(showcase.copyIn(QStringLiteral("a.jpg")), FileError);
+    EXPECT_THROW(showcase.createTextFile(QStringLiteral("index.html")), FileError);
+    fs::create_directory_symlink("other", folder.path() / "showcase");
+    EXPECT_THROW(showcase.copyIn(QStringLiteral("a.jpg")), FileError);
+    EXPECT_THROW(showcase.checkInPlace(), FileError);
 
-    EXPECT_THROW(platform::copyFileNoReplace(QStringLiteral("missing.jpg"),
-                                             QStringLiteral("showcase/missing.jpg")),
-                 FileError);
-    EXPECT_THROW(platform::copyFileNoReplace(QStringLiteral("folder.jpg"),
-                                             QStringLiteral("showcase/folder.jpg")),
-                 FileError);
-    EXPECT_THROW(
-        platform::copyFileNoReplace(QStringLiteral("a.jpg"), QStringLiteral("nowhere/a.jpg")),
-        FileError);
-    EXPECT_FALSE(fs::exists(folder.path() / "showcase/missing.jpg"));
-    EXPECT_FALSE(fs::exists(folder.path() / "showcase/folder.jpg"));
-}
-
-TEST(MakeDirectory, FailsWhenTheNameIsTaken)
-{
-    TestFolder folder;
-    folder.write("file", "x");
-    fs::create_directory(folder.path() / "folder");
-    fs::create_symlink("nowhere", folder.path() / "link");
-    folder.enter();
-
-    platform::makeDirectory(QStringLiteral("showcase"));
-    EXPECT_TRUE(fs::is_directory(folder.path() / "showcase"));
-    for (const char* taken : {"showcase", "file", "folder", "link"})
-        EXPECT_THROW(platform::makeDirectory(QString::fromUtf8(taken)), FileError) << taken;
-    EXPECT_EQ(folder.read("file"), QByteArray("x"));
+    EXPECT_TRUE(fs::is_empty(folder.path() / "moved"));
+    EXPECT_TRUE(fs::is_empty(folder.path() / "other"));
 }
 
 TEST(ListingOrder, IgnoresCaseThenTakesTheExactText)

@@ -5,11 +5,16 @@ namespace {
 class RecordedProgress : public platform::Progress
 {
 public:
-    explicit RecordedProgress(std::vector<int>& values) : values_(values) {}
-    void setValue(int done) override { values_.push_back(done); }
+    explicit RecordedProgress(ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
+    void setValue(int done) override
+    {
+        dialogs_.progressValues.push_back(done);
+        if (dialogs_.atProgress)
+            dialogs_.atProgress(done);
+    }
 
 private:
-    std::vector<int>& values_;
+    ScriptedDialogs& dialogs_;
 };
 
 } // namespace
@@ -50,7 +55,9 @@ void ScriptedDialogs::openDocument(const QString& absolutePath)
 std::unique_ptr<platform::Progress> ScriptedDialogs::startProgress(const QString&, int total)
 {
     progressTotals.push_back(total);
-    return std::make_unique<RecordedProgress>(progressValues);
+    if (atProgress)
+        atProgress(0);
+    return std::make_unique<RecordedProgress>(*this);
 }
 
 QStringList ScriptedDialogs::messageTexts() const

@@ -30,6 +30,9 @@ public:
     // meanwhile, e.g. deleting a folder). Called with the message shown.
     std::function<void(const Message&)> whileMessageOpen;
 
+    // Runs as progress is shown: with 0 as it starts, then with each value.
+    std::function<void(int done)> atProgress;
+
     std::vector<Message> messages;
     std::vector<std::pair<QString, QString>> inputBoxes; // prompt, title
     QStringList openFileFilters;

@@ -1,0 +1,189 @@
+#include "export_folder.h"
+
+#include "files.h"
+#include "native_names.h"
+#include "posix_files.h"
+#include "unique_fd.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+using posix::fail;
+
+struct ExportFolder::Handle
+{
+    std::string name;
+    UniqueFd fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+namespace {
+
+// One buffer's worth of a plain read and write; 0 at the end of the source.
+ssize_t copyThroughBuffer(int in, int out, const std::string& from, const std::string& to)
+{
+    static thread_local std::array<char, 1 << 17> buffer{};
+    ssize_t got = 0;
+    do {
+        got = ::read(in, buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        fail("cannot read " + from, errno);
+    for (ssize_t done = 0; done < got;) {
+        const ssize_t put =
+            ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("cannot write " + to, errno);
+        }
+        done += put;
+    }
+    return got;
+}
+
+// Copies all of `in` to `out`. In the kernel first, as cp does: one copy of
+// the bytes instead of two through a buffer of ours. Where the file systems
+// refuse, or a file that claims no size gives nothing at once, reading and
+// writing goes on from wherever the kernel stopped.
+void copyBytes(int in, int out, const std::string& from, const std::string& to)
+{
+    bool inKernel = true;
+    bool copiedAny = false;
+    for (;;) {
+        ssize_t got = 0;
+        if (inKernel) {
+            got = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if ((got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                             errno == EOPNOTSUPP || errno == EPERM)) ||
+                (got == 0 && !copiedAny)) {
+                inKernel = false;
+                continue;
+            }
+            if (got < 0)
+                fail("cannot copy " + from + " to " + to, errno);
+        } else {
+            got = copyThroughBuffer(in, out, from, to);
+        }
+        if (got == 0)
+            return;
+        copiedAny = true;
+    }
+}
+
+// The temporary name of the copy of `name`, within the longest name a
+// folder takes, cut where a character begins.
+std::string partialName(const std::string& name)
+{
+    const std::string suffix = nameToNative(partialCopySuffix);
+    std::size_t keep = std::min(name.size(), std::size_t{NAME_MAX} - suffix.size());
+    while (keep > 0 && keep < name.size() &&
+           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep) + suffix;
+}
+
+} // namespace
+
+ExportFolder::ExportFolder(const QString& name) : handle_(std::make_unique<Handle>())
+{
+    handle_->name = nameToNative(name);
+    const char* path = handle_->name.c_str();
+    if (::mkdir(path, 0777) != 0)
+        fail("cannot make folder " + handle_->name, errno);
+    handle_->fd.reset(::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!handle_->fd.isOpen())
+        fail("cannot open folder " + handle_->name, errno);
+    struct stat st = {};
+    if (fstat(handle_->fd.get(), &st) != 0)
+        fail("cannot examine folder " + handle_->name, errno);
+    handle_->device = st.st_dev;
+    handle_->inode = st.st_ino;
+}
+
+ExportFolder::~ExportFolder() = default;
+ExportFolder::ExportFolder(ExportFolder&&) noexcept = default;
+ExportFolder& ExportFolder::operator=(ExportFolder&&) noexcept = default;
+
+void ExportFolder::checkInPlace() const
+{
+    struct stat st = {};
+    if (fstatat(AT_FDCWD, handle_->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        fail("folder gone: " + handle_->name, errno);
+    if (st.st_dev != handle_->device || st.st_ino != handle_->inode)
+        throw FileError("folder replaced: " + handle_->name);
+}
+
+void ExportFolder::copyIn(const QString& source)
+{
+    checkInPlace();
+    const std::string from = nameToNative(source);
+    const std::string partial = partialName(from);
+    const int folder = handle_->fd.get();
+    // Non-blocking: a named pipe in a photo's place must not hang the export.
+    const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in.isOpen())
+        fail("cannot open " + from, errno);
+    struct stat st = {};
+    if (fstat(in.get(), &st) != 0)
+        fail("cannot examine " + from, errno);
+    if (!S_ISREG(st.st_mode))
+        fail("not a file: " + from, EINVAL);
+
+    UniqueFd out(::openat(folder, partial.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!out.isOpen())
+        fail("cannot create " + partial, errno);
+    // A copy that stops half way (disk full) leaves nothing behind. O_EXCL
+    // made the temporary ours, so removing it touches nothing else.
+    struct PartialCopy
+    {
+        int folder;
+        const std::string& name;
+        bool named = false;
+        ~PartialCopy()
+        {
+            if (!named)
+                ::unlinkat(folder, name.c_str(), 0);
+        }
+    } copy{folder, partial};
+
+    copyBytes(in.get(), out.get(), from, partial);
+    const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
+    if (futimens(out.get(), times.data()) != 0)
+        fail("cannot set the time of " + partial, errno);
+    if (::close(out.release()) != 0)
+        fail("cannot write " + partial, errno);
+    if (const int error =
+            posix::renameWithoutReplacing(folder, partial.c_str(), folder, from.c_str());
+        error != 0)
+        fail("cannot name the copy " + from, error);
+    copy.named = true;
+}
+
+AnsiTextWriter ExportFolder::createTextFile(const QString& name)
+{
+    checkInPlace();
+    const std::string file = nameToNative(name);
+    UniqueFd fd(::openat(handle_->fd.get(), file.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.isOpen())
+        fail("cannot create " + file, errno);
+    std::FILE* stream = ::fdopen(fd.get(), "wb");
+    if (stream == nullptr)
+        fail("cannot write " + file, errno);
+    fd.release(); // the stream closes it now
+    return AnsiTextWriter(stream);
+}
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ansi_text.h"
+
+#include <QString>
+#include <memory>
+
+namespace platform {
+
+// The end of the temporary name under which a copy is written: the photo's
+// name followed by it ("big1.jpg.miramido-partial"), cut to the file
+// system's limit on name lengths. Only a complete copy gets the photo's name.
+inline const QString partialCopySuffix = QStringLiteral(".miramido-partial");
+
+// A folder that the export makes and fills. It is held open from its making
+// on, and everything is created inside that very folder, never in whatever
+// may take its name meanwhile; nothing that exists is ever replaced.
+class ExportFolder
+{
+public:
+    // Makes the folder `name` in the current directory and opens it. Throws
+    // FileError when anything of that name exists.
+    explicit ExportFolder(const QString& name);
+    ~ExportFolder();
+    ExportFolder(ExportFolder&&) noexcept;
+    ExportFolder& operator=(ExportFolder&&) noexcept;
+
+    // Copies the file `source` of the current directory into the folder under
+    // the same name, with the source's last-modified time. The bytes go to a
+    // temporary name first, which the complete copy then takes on: a copy
+    // that stops half way, however, never carries the photo's name. A copy
+    // that fails here removes its temporary. Throws FileError.
+    void copyIn(const QString& source);
+
+    // Creates the text file `name` in the folder. Throws FileError when
+    // anything of that name is there.
+    AnsiTextWriter createTextFile(const QString& name);
+
+    // Throws FileError unless the folder's name in the current directory
+    // still leads to this folder (it may have been moved away or replaced,
+    // e.g. by a link to another folder).
+    void checkInPlace() const;
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};
+
+} // namespace platform

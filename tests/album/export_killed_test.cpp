@@ -1,0 +1,115 @@
+// The export killed half way through a copy (SIGKILL, as at a logout or by a
+// user): no cleanup runs, and still nothing that carries a photo's name is
+// less than the whole photo.
+
+#include "album/album_export.h"
+#include "album_fixture.h"
+#include "platform/date_text.h"
+#include "support/case_name.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int megabyte = 1024 * 1024;
+
+struct KillCase
+{
+    const char* what;
+    std::vector<std::pair<std::string, int>> photos; // name, size in MB
+    int killedAtMegabytes;                           // into the first photo at least that big
+    std::vector<std::string> showcase;               // its entries afterwards
+};
+
+void PrintTo(const KillCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+// Stops the process with SIGKILL as soon as it writes past `bytes` into any
+// file: the file size limit raises SIGXFSZ in the middle of the copy.
+void killWhenAFileExceeds(rlim_t bytes)
+{
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    std::signal(SIGXFSZ, [](int) { std::raise(SIGKILL); });
+    const rlimit size{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &size);
+}
+
+// A name of 244 bytes: its temporary is cut to the 255 bytes that a name may
+// have, before the character that would not fit whole.
+std::string longName()
+{
+    std::string name;
+    for (int i = 0; i < 80; ++i)
+        name += "あ";
+    return name + ".JPG";
+}
+
+class ExportKilledDeathTest : public ::testing::TestWithParam<KillCase>
+{
+};
+
+TEST_P(ExportKilledDeathTest, LeavesWholeCopiesAndARecognisableTemporary)
+{
+    const KillCase& c = GetParam();
+    TestFolder work;
+    TestFolder program;
+    program.write("def_list.txt", albumTemplate());
+    std::vector<album::Photo> photos;
+    std::time_t mtime = localTime(2004, 5, 16, 9);
+    for (const auto& [name, size] : c.photos) {
+        QByteArray bytes(size * megabyte, '\0');
+        for (qsizetype i = 0; i < bytes.size(); i += 4096)
+            bytes[i] = static_cast<char>(i / 4096 + name[0]);
+        work.write(name, bytes, mtime);
+        photos.push_back(
+            {QString::fromStdString(name), platform::oleDateFromTime(mtime), QString(), true});
+        mtime += 60;
+    }
+    work.enter();
+    RecordingDialogs dialogs;
+
+    EXPECT_EXIT(
+        {
+            killWhenAFileExceeds(static_cast<rlim_t>(c.killedAtMegabytes) * megabyte);
+            album::exportAlbum(photos, QStringLiteral("/photos"), program.path(), dialogs);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+
+    EXPECT_EQ(entries(work.path() / "showcase"), c.showcase);
+    for (const std::string& name : c.showcase) {
+        const fs::path copy = work.path() / "showcase" / name;
+        if (name.ends_with(".miramido-partial")) {
+            EXPECT_EQ(fs::file_size(copy),
+                      static_cast<std::uintmax_t>(c.killedAtMegabytes) * megabyte)
+                << "the temporary holds what was copied until the kill";
+            continue;
+        }
+        EXPECT_EQ(work.read("showcase/" + name), work.read(name)) << name;
+        EXPECT_EQ(fs::last_write_time(copy), fs::last_write_time(work.path() / name)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ExportKilledDeathTest,
+    ::testing::Values(KillCase{"in the first photo",
+                               {{"BIG1.JPG", 24}, {"small.jpg", 1}},
+                               8,
+                               {"BIG1.JPG.miramido-partial"}},
+                      KillCase{"in a photo after whole ones",
+                               {{"small.jpg", 1}, {"写真.jpg", 2}, {"big2.jpg", 24}},
+                               16,
+                               {"big2.jpg.miramido-partial", "small.jpg", "写真.jpg"}},
+                      KillCase{"in a photo with a long name",
+                               {{longName(), 12}},
+                               4,
+                               {longName().substr(0, 79 * 3) + ".miramido-partial"}}),
+    CaseName());
+
+} // namespace
