@@ -1,5 +1,6 @@
 // Exporting: the album export of 201 large photos against cp of the same
-// files into a fresh folder, both measured in this run.
+// files into a fresh folder, each copy then synced to the disk as the export
+// does, both measured in this run.
 
 #include "album/album.h"
 #include "album/album_export.h"
@@ -18,22 +19,29 @@ namespace bench {
 
 namespace {
 
-// cp as a user would run it, keeping the times as the export does.
-bool runCp(const std::vector<std::string>& names, const std::filesystem::path& target)
+bool run(std::vector<std::string> args)
 {
-    std::filesystem::create_directory(target);
-    std::vector<std::string> args{"cp", "--preserve=timestamps"};
-    args.insert(args.end(), names.begin(), names.end());
-    args.push_back(target.string());
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// cp as a user would run it, keeping the times as the export does, then the
+// copies on the disk with one sync of their file system, as the export has
+// them before they take their names.
+bool runCp(const std::vector<std::string>& names, const std::filesystem::path& target)
+{
+    std::filesystem::create_directory(target);
+    std::vector<std::string> copy{"cp", "--preserve=timestamps"};
+    copy.insert(copy.end(), names.begin(), names.end());
+    copy.push_back(target.string());
+    return run(copy) && run({"sync", "--file-system", target.string()});
 }
 
 std::size_t filesIn(const std::filesystem::path& folder)
@@ -90,11 +98,11 @@ void BM_ExportAlbum(benchmark::State& state)
     const double megabytes =
         static_cast<double>(std::filesystem::file_size(folder / names.front())) *
         static_cast<double>(names.size()) / 1e6;
-    recordFigure({"2. Exporting 201 photos (copies and page), against cp of the same files",
-                  printed("%.2fx the time of cp", ratio), ratio, "at most 1.10x", true,
-                  ratio <= 1.10,
-                  printed("%.0f ms against %.0f ms for cp (%.0f MB)", t.medianOurs() * 1e3,
-                          t.medianReference() * 1e3, megabytes)});
+    recordFigure(
+        {"2. Exporting 201 photos (copies and page), against cp and sync of the same files",
+         printed("%.2fx the time of cp", ratio), ratio, "at most 1.10x", true, ratio <= 1.10,
+         printed("%.0f ms against %.0f ms for cp (%.0f MB)", t.medianOurs() * 1e3,
+                 t.medianReference() * 1e3, megabytes)});
 }
 BENCHMARK(BM_ExportAlbum)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 

@@ -26,6 +26,7 @@ void copyIncludedPhotos(std::span<const Photo> photos, platform::ExportFolder& s
         showcase.copyIn(photo.fileName);
         progress->setValue(++copied);
     }
+    showcase.nameCopies();
 }
 
 } // namespace

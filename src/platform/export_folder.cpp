@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <optional>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,12 +18,21 @@ namespace platform {
 
 using posix::fail;
 
+// A whole copy under its temporary name, waiting for the disk before it
+// takes the photo's name.
+struct UnnamedCopy
+{
+    std::string partial;
+    std::string name;
+};
+
 struct ExportFolder::Handle
 {
     std::string name;
     UniqueFd fd;
     dev_t device = 0;
     ino_t inode = 0;
+    std::vector<UnnamedCopy> unnamed;
 };
 
 namespace {
@@ -111,7 +121,17 @@ ExportFolder::ExportFolder(const QString& name) : handle_(std::make_unique<Handl
     handle_->inode = st.st_ino;
 }
 
-ExportFolder::~ExportFolder() = default;
+ExportFolder::~ExportFolder()
+{
+    // A failure on the way still leaves every whole copy under its name.
+    if (handle_ && !handle_->unnamed.empty()) {
+        try {
+            nameCopies();
+        } catch (const FileError&) {
+            // nameCopies removed what it could not name.
+        }
+    }
+}
 ExportFolder::ExportFolder(ExportFolder&&) noexcept = default;
 ExportFolder& ExportFolder::operator=(ExportFolder&&) noexcept = default;
 
@@ -164,11 +184,42 @@ void ExportFolder::copyIn(const QString& source)
         fail("cannot set the time of " + partial, errno);
     if (::close(out.release()) != 0)
         fail("cannot write " + partial, errno);
-    if (const int error =
-            posix::renameWithoutReplacing(folder, partial.c_str(), folder, from.c_str());
-        error != 0)
-        fail("cannot name the copy " + from, error);
-    copy.named = true;
+    handle_->unnamed.push_back({partial, from});
+    copy.named = true; // nameCopies answers for its temporary now
+}
+
+void ExportFolder::nameCopies()
+{
+    const int folder = handle_->fd.get();
+    std::vector<UnnamedCopy> copies = std::exchange(handle_->unnamed, {});
+    // What is not named is removed: a temporary stands only for a copy
+    // that a stopped program left unfinished.
+    std::size_t named = 0;
+    struct Temporaries
+    {
+        int folder;
+        const std::vector<UnnamedCopy>& copies;
+        const std::size_t& named;
+        ~Temporaries()
+        {
+            for (std::size_t i = named; i < copies.size(); ++i)
+                ::unlinkat(folder, copies[i].partial.c_str(), 0);
+        }
+    } temporaries{folder, copies, named};
+    if (copies.empty())
+        return;
+    // On the disk before they are named: after a power cut, too, a photo's
+    // name never stands for a copy that the cache held only in part. One
+    // flush for all the copies costs what one sync after cp costs.
+    if (::syncfs(folder) != 0)
+        fail("cannot write the copies", errno);
+    for (const UnnamedCopy& copy : copies) {
+        if (const int error = posix::renameWithoutReplacing(folder, copy.partial.c_str(), folder,
+                                                            copy.name.c_str());
+            error != 0)
+            fail("cannot name the copy " + copy.name, error);
+        ++named;
+    }
 }
 
 AnsiTextWriter ExportFolder::createTextFile(const QString& name)

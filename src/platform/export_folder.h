@@ -25,12 +25,16 @@ public:
     ExportFolder(ExportFolder&&) noexcept;
     ExportFolder& operator=(ExportFolder&&) noexcept;
 
-    // Copies the file `source` of the current directory into the folder under
-    // the same name, with the source's last-modified time. The bytes go to a
-    // temporary name first, which the complete copy then takes on: a copy
-    // that stops half way, however, never carries the photo's name. A copy
-    // that fails here removes its temporary. Throws FileError.
+    // Copies the file `source` of the current directory into the folder,
+    // with the source's last-modified time, under a temporary name. A copy
+    // that fails removes its temporary. Throws FileError.
     void copyIn(const QString& source);
+
+    // Gives the copies made so far their photos' names, once they are on the
+    // disk: a copy that stops half way, even by a power cut, never carries a
+    // photo's name. Copies that cannot be named are removed. Called when
+    // the folder is let go, too. Throws FileError.
+    void nameCopies();
 
     // Creates the text file `name` in the folder. Throws FileError when
     // anything of that name is there.

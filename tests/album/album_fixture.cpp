@@ -110,15 +110,6 @@ std::string expectedPage(const std::string& ansiTitle)
            "</html>\r\n";
 }
 
-std::vector<std::string> entries(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string bytesOf(const QByteArray& bytes)
 {
     return bytes.toStdString();

@@ -49,9 +49,6 @@ extern const std::string albumTitleAnsi;
 std::string expectedHead(const std::string& ansiTitle);
 std::string expectedPage(const std::string& ansiTitle);
 
-// The names in `folder`, sorted.
-std::vector<std::string> entries(const std::filesystem::path& folder);
-
 std::string bytesOf(const QByteArray& bytes);
 
 // The names of the listed photos in album order, as bytes on disk.

@@ -22,7 +22,7 @@ struct KillCase
     const char* what;
     std::vector<std::pair<std::string, int>> photos; // name, size in MB
     int killedAtMegabytes;                           // into the first photo at least that big
-    std::vector<std::string> showcase;               // its entries afterwards
+    std::vector<std::string> showcase; // its entries afterwards, the copy under way first
 };
 
 void PrintTo(const KillCase& c, std::ostream* os)
@@ -85,15 +85,22 @@ TEST_P(ExportKilledDeathTest, LeavesWholeCopiesAndARecognisableTemporary)
     EXPECT_EQ(entries(work.path() / "showcase"), c.showcase);
     for (const std::string& name : c.showcase) {
         const fs::path copy = work.path() / "showcase" / name;
-        if (name.ends_with(".miramido-partial")) {
-            EXPECT_EQ(fs::file_size(copy),
-                      static_cast<std::uintmax_t>(c.killedAtMegabytes) * megabyte)
-                << "the temporary holds what was copied until the kill";
+        const std::string suffix = ".miramido-partial";
+        if (name.ends_with(suffix)) {
+            // Whatever it holds is the start of its photo, never anything else.
+            const std::string photo = name.substr(0, name.size() - suffix.size());
+            const QByteArray partial = work.read("showcase/" + name);
+            if (fs::exists(work.path() / photo)) { // a name cut short names no photo
+                EXPECT_EQ(partial, work.read(photo).left(partial.size())) << name;
+            }
             continue;
         }
         EXPECT_EQ(work.read("showcase/" + name), work.read(name)) << name;
         EXPECT_EQ(fs::last_write_time(copy), fs::last_write_time(work.path() / name)) << name;
     }
+    EXPECT_EQ(fs::file_size(work.path() / "showcase" / c.showcase.front()),
+              static_cast<std::uintmax_t>(c.killedAtMegabytes) * megabyte)
+        << "the copy under way holds what was copied until the kill";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,10 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"BIG1.JPG", 24}, {"small.jpg", 1}},
                                8,
                                {"BIG1.JPG.miramido-partial"}},
+                      // Whole copies wait under their temporary names until all
+                      // of them are on the disk.
                       KillCase{"in a photo after whole ones",
                                {{"small.jpg", 1}, {"写真.jpg", 2}, {"big2.jpg", 24}},
                                16,
-                               {"big2.jpg.miramido-partial", "small.jpg", "写真.jpg"}},
+                               {"big2.jpg.miramido-partial", "small.jpg.miramido-partial",
+                                "写真.jpg.miramido-partial"}},
                       KillCase{"in a photo with a long name",
                                {{longName(), 12}},
                                4,

@@ -82,7 +82,12 @@ TEST_P(RefusedCopyIn, ThrowsAndChangesNothing)
     GetParam().arrange(folder);
     const auto before = snapshot(folder.path());
 
-    EXPECT_THROW(out.copyIn(QStringLiteral("photo.jpg")), platform::FileError);
+    EXPECT_THROW(
+        {
+            out.copyIn(QStringLiteral("photo.jpg"));
+            out.nameCopies();
+        },
+        platform::FileError);
 
     EXPECT_EQ(snapshot(folder.path()), before);
 }

@@ -32,15 +32,6 @@ timespec modified(const fs::path& file)
     return st.st_mtim;
 }
 
-QStringList entries(const TestFolder& folder)
-{
-    QStringList names;
-    for (const auto& entry : fs::directory_iterator(folder.path()))
-        names.append(platform::fromPath(entry.path().filename()));
-    names.sort();
-    return names;
-}
-
 // Rename never replaces: each case prepares the folder, renames, and names
 // what must be there afterwards with its content.
 struct RenameCase
@@ -76,15 +67,15 @@ TEST_P(RenameNoReplace, NeverReplacesAnotherFile)
         EXPECT_NO_THROW(
             platform::renameNoReplace(QString::fromUtf8(c.from), QString::fromUtf8(c.to)));
 
-    QStringList expectedNames;
+    std::vector<std::string> expectedNames;
     for (const auto& [name, content] : c.after) {
-        expectedNames.append(QString::fromUtf8(name));
+        expectedNames.push_back(name);
         if (*content != '\0') {
             EXPECT_EQ(folder.read(name), QByteArray(content)) << name;
         }
     }
-    expectedNames.sort();
-    EXPECT_EQ(entries(folder), expectedNames);
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(entries(folder.path()), expectedNames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,6 +160,10 @@ TEST(ExportFolder, CopiesTheBytesAndKeepsTheSourceTime)
     platform::ExportFolder showcase(QStringLiteral("showcase"));
     EXPECT_TRUE(fs::is_directory(folder.path() / "showcase"));
     showcase.copyIn(QStringLiteral("a.jpg"));
+    EXPECT_EQ(entries(folder.path() / "showcase"),
+              std::vector<std::string>{"a.jpg.miramido-partial"})
+        << "named only once on the disk";
+    showcase.nameCopies();
     EXPECT_EQ(folder.read("showcase/a.jpg"), photo);
     const timespec copied = modified(folder.path() / "showcase/a.jpg");
     EXPECT_EQ(copied.tv_sec, withFraction.tv_sec);

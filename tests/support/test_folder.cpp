@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -113,4 +114,13 @@ std::map<std::string, QByteArray> snapshot(const std::filesystem::path& folder)
         out[relative] = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
     return out;
+}
+
+std::vector<std::string> entries(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 // A fresh temporary folder, removed with everything in it at the end.
 // `enter()` makes it the current directory until the folder goes away, as the
@@ -43,3 +44,6 @@ void setModified(const std::filesystem::path& file, std::time_t mtime);
 
 // Every entry below `folder`, by relative path: a file's bytes, or "<dir>".
 std::map<std::string, QByteArray> snapshot(const std::filesystem::path& folder);
+
+// The names in `folder`, sorted.
+std::vector<std::string> entries(const std::filesystem::path& folder);
