@@ -3,12 +3,13 @@
 set -euo pipefail
 what="${1:-program}"
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic)
+packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic
+          libjpeg-dev)
 case "$what" in
     test)
         packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick
                    python3 python3-pyatspi at-spi2-core dbus
-                   clang libclang-rt-14-dev llvm libjpeg-dev) ;;
+                   clang libclang-rt-14-dev llvm) ;;
     bench)
         packages+=(libbenchmark-dev) ;;
 esac
