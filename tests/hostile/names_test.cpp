@@ -42,7 +42,8 @@ const std::vector<PhotoName> photoNames{
     {"😀Emoji.JPG", "😀emoji.jpg"},
     {"💀Low half DC80.JPG", "💀low half dc80.jpg"}, // U+1F480: D83D DC80
     {"\xFF\xFERaw.JPG", "\xFF\xFEraw.jpg"},
-    {"Cut\xE5\x86.JPG", "cut\xE5\x86.jpg"}, // a character cut short
+    {"Cut\xE5\x86.JPG", "cut\xE5\x86.jpg"},           // a character cut short
+    {" Lead and Trail .JPG", " lead and trail .jpg"}, // a browser strips a leading space
 };
 
 struct FolderCase
