@@ -250,6 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 false},
         EndCase{"progressive_without_end_marker", [] { return photoBytes(true).chopped(2); }, true},
+        // The decoder stops at a scan whose refinement skips a bit.
+        EndCase{"progressive_without_end_marker_and_a_broken_last_scan",
+                [] {
+                    QByteArray b = photoBytes(true).chopped(2);
+                    b[lastScanData(b) - 1] = '\x30';
+                    return b;
+                },
+                false},
         EndCase{"progressive_cut_one_byte_into_its_last_scan",
                 [] { return photoBytes(true).chopped(3); }, false},
         EndCase{"cut_inside_its_data",
