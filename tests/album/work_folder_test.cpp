@@ -59,19 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Arguments that name files on disk, run in a folder R that holds
 //   R/a.JPG, R/b.JPG, R/c.JPG, R/my (a file), R/my photos/d e.jpg, R/sub/
 // "{R}" in an argument or the line stands for R's absolute path; R is current.
-struct ArgumentsOnDiskCase
-{
-    const char* what;
-    QStringList arguments;
-    QString commandLine;
-};
-
-void PrintTo(const ArgumentsOnDiskCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
-
-class CommandLineFromArgumentsOnDisk : public ::testing::TestWithParam<ArgumentsOnDiskCase>
+class CommandLineFromArgumentsOnDisk : public ::testing::TestWithParam<ArgumentsCase>
 {
 };
 
@@ -91,26 +79,26 @@ TEST_P(CommandLineFromArgumentsOnDisk, TakesTheFirstFileWhenTheJoinedLineNamesNo
     EXPECT_EQ(album::commandLineFromArguments(arguments), fill(GetParam().commandLine));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLineFromArgumentsOnDisk,
-    ::testing::Values(ArgumentsOnDiskCase{"a pattern the shell expanded",
-                                          {"{R}/a.JPG", "{R}/b.JPG", "{R}/c.JPG"},
-                                          "{R}/a.JPG"},
-                      ArgumentsOnDiskCase{"a relative pattern", {"b.JPG", "c.JPG"}, "b.JPG"},
-                      ArgumentsOnDiskCase{"one path", {"{R}/a.JPG"}, "{R}/a.JPG"},
-                      ArgumentsOnDiskCase{"blanks typed without quotes",
-                                          {"{R}/my", "photos/d", "e.jpg"},
-                                          "{R}/my photos/d e.jpg"},
-                      ArgumentsOnDiskCase{"quotes over several arguments",
-                                          {"\"{R}/my", "photos/d e.jpg\""},
-                                          "{R}/my photos/d e.jpg"},
-                      ArgumentsOnDiskCase{"a first argument that names nothing",
-                                          {"{R}/missing.jpg", "{R}/a.JPG"},
-                                          "{R}/missing.jpg {R}/a.JPG"},
-                      ArgumentsOnDiskCase{"a first argument that names a folder",
-                                          {"{R}/sub", "{R}/a.JPG"},
-                                          "{R}/sub {R}/a.JPG"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineFromArgumentsOnDisk,
+                         ::testing::Values(ArgumentsCase{"a pattern the shell expanded",
+                                                         {"{R}/a.JPG", "{R}/b.JPG", "{R}/c.JPG"},
+                                                         "{R}/a.JPG"},
+                                           ArgumentsCase{
+                                               "a relative pattern", {"b.JPG", "c.JPG"}, "b.JPG"},
+                                           ArgumentsCase{"one path", {"{R}/a.JPG"}, "{R}/a.JPG"},
+                                           ArgumentsCase{"blanks typed without quotes",
+                                                         {"{R}/my", "photos/d", "e.jpg"},
+                                                         "{R}/my photos/d e.jpg"},
+                                           ArgumentsCase{"quotes over several arguments",
+                                                         {"\"{R}/my", "photos/d e.jpg\""},
+                                                         "{R}/my photos/d e.jpg"},
+                                           ArgumentsCase{"a first argument that names nothing",
+                                                         {"{R}/missing.jpg", "{R}/a.JPG"},
+                                                         "{R}/missing.jpg {R}/a.JPG"},
+                                           ArgumentsCase{"a first argument that names a folder",
+                                                         {"{R}/sub", "{R}/a.JPG"},
+                                                         "{R}/sub {R}/a.JPG"}),
+                         CaseName());
 
 // Command-line cases run in a fixed folder R:
 //   R/Photos/a.jpg, R/Photos/Sub/, R/my photos/, R/日本語/, R/file

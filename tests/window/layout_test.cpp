@@ -16,8 +16,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
-#include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -74,46 +72,6 @@ class ControlLayout : public ::testing::TestWithParam<ControlRow>
 {
 };
 
-TEST_P(ControlLayout, HasItsNameKindCaptionPlaceAndStartState)
-{
-    TestFolder program;
-    ScriptedDialogs dialogs;
-    album::Album album;
-    MainWindow window(album, dialogs, program.path());
-    window.openCommandLine(QString());
-    const ControlRow& row = GetParam();
-
-    auto* control = window.centralWidget()->findChild<QWidget*>(QString::fromUtf8(row.name));
-    ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->parentWidget(), window.centralWidget()) << "placed on the client area";
-    EXPECT_STREQ(control->metaObject()->className(), row.kind);
-    EXPECT_EQ(captionOf(control), QString::fromUtf8(row.caption));
-    EXPECT_EQ(control->geometry(), row.place);
-    EXPECT_EQ(control->isEnabled(), row.enabled);
-    EXPECT_FALSE(control->isHidden());
-}
-
-INSTANTIATE_TEST_SUITE_P(Window, ControlLayout, ::testing::ValuesIn(controls),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(WindowTest, WindowItsControlsAndItsMenusShareOneJapaneseFont)
-{
-    start();
-    const QFontInfo font(window->font());
-    ASSERT_EQ(font.family(), QStringLiteral("IPAPGothic"))
-        << "the font IPAPGothic is not installed: scripts/setup.sh installs fonts-ipafont-gothic";
-    EXPECT_EQ(font.pixelSize(), 12);
-    for (const QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isWindow()) {
-            EXPECT_EQ(w->font(), window->font()) << w->objectName().toStdString();
-        }
-    }
-    const QList<QMenu*> menus = window->findChildren<QMenu*>();
-    EXPECT_EQ(menus.size(), 3);
-    for (const QMenu* m : menus)
-        EXPECT_EQ(m->font(), window->font()) << m->objectName().toStdString();
-}
-
 // What a control needs beside its caption's text: the frame and margins of a
 // push button, the indicator of an option button and the space after it, the
 // frame of a label.
@@ -138,37 +96,55 @@ int textWidth(const QFontMetrics& metrics, const QString& caption)
     return metrics.tightBoundingRect(shown).right() + 1;
 }
 
-std::vector<ControlRow> captioned()
-{
-    std::vector<ControlRow> rows;
-    std::copy_if(std::begin(controls), std::end(controls), std::back_inserter(rows),
-                 [](const ControlRow& row) { return *row.caption != '\0'; });
-    return rows;
-}
-
-class CaptionFit : public ::testing::TestWithParam<ControlRow>
-{
-};
-
-// The controls keep their sizes: the font must fit them.
-TEST_P(CaptionFit, IsDrawnWholeInItsControl)
+TEST_P(ControlLayout, HasItsNameKindPlaceStartStateAndAWholeCaption)
 {
     TestFolder program;
     ScriptedDialogs dialogs;
     album::Album album;
     MainWindow window(album, dialogs, program.path());
-    auto* control = window.findChild<QWidget*>(QString::fromUtf8(GetParam().name));
+    window.openCommandLine(QString());
+    const ControlRow& row = GetParam();
+
+    auto* control = window.centralWidget()->findChild<QWidget*>(QString::fromUtf8(row.name));
     ASSERT_NE(control, nullptr);
-    const QString caption = QString::fromUtf8(GetParam().caption);
-    const QFontMetrics metrics(control->font());
-    EXPECT_LE(besideText(control) + textWidth(metrics, caption), control->width())
-        << "in " << QFontInfo(control->font()).family().toStdString() << " "
-        << QFontInfo(control->font()).pixelSize() << " px";
-    EXPECT_EQ(control->geometry(), GetParam().place);
+    EXPECT_EQ(control->parentWidget(), window.centralWidget()) << "placed on the client area";
+    EXPECT_STREQ(control->metaObject()->className(), row.kind);
+    EXPECT_EQ(captionOf(control), QString::fromUtf8(row.caption));
+    EXPECT_EQ(control->geometry(), row.place);
+    EXPECT_EQ(control->isEnabled(), row.enabled);
+    EXPECT_FALSE(control->isHidden());
+
+    // The controls keep their sizes: the font must fit the captions.
+    if (*row.caption != '\0') {
+        const QFontInfo font(control->font());
+        EXPECT_LE(besideText(control) +
+                      textWidth(QFontMetrics(control->font()), QString::fromUtf8(row.caption)),
+                  control->width())
+            << "the caption is cut in " << font.family().toStdString() << " at " << font.pixelSize()
+            << " px";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, CaptionFit, ::testing::ValuesIn(captioned()),
+INSTANTIATE_TEST_SUITE_P(Window, ControlLayout, ::testing::ValuesIn(controls),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, WindowItsControlsAndItsMenusShareOneJapaneseFont)
+{
+    start();
+    const QFontInfo font(window->font());
+    ASSERT_EQ(font.family(), QStringLiteral("IPAPGothic"))
+        << "the font IPAPGothic is not installed: scripts/setup.sh installs fonts-ipafont-gothic";
+    EXPECT_EQ(font.pixelSize(), 12);
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isWindow()) {
+            EXPECT_EQ(w->font(), window->font()) << w->objectName().toStdString();
+        }
+    }
+    const QList<QMenu*> menus = window->findChildren<QMenu*>();
+    EXPECT_EQ(menus.size(), 3);
+    for (const QMenu* m : menus)
+        EXPECT_EQ(m->font(), window->font()) << m->objectName().toStdString();
+}
 
 TEST(Layout, NoTwoControlsOverlap)
 {
