@@ -67,10 +67,11 @@ public:
         if (count == 0 || length < 6 + 3 * qint64{count})
             return false;
         components_.clear();
-        for (int i = 0; i < count; ++i)
-            components_.push_back({payload[6 + 3 * i], {}});
-        for (Component& c : components_)
-            c.lowestBit.fill(unreached);
+        for (int i = 0; i < count; ++i) {
+            Component component{payload[6 + 3 * i], {}};
+            component.lowestBit.fill(unreached);
+            components_.push_back(component);
+        }
         return true;
     }
 
@@ -94,12 +95,13 @@ public:
         }
         for (int i = 0; i < count; ++i) {
             const uchar id = payload[1 + 2 * i];
-            const auto c = std::find_if(components_.begin(), components_.end(),
-                                        [id](const Component& c) { return c.id == id; });
-            if (c == components_.end())
+            const auto scanned =
+                std::find_if(components_.begin(), components_.end(),
+                             [id](const Component& component) { return component.id == id; });
+            if (scanned == components_.end())
                 return false;
             for (int k = first; k <= last; ++k)
-                c->lowestBit[static_cast<std::size_t>(k)] = bit;
+                scanned->lowestBit[static_cast<std::size_t>(k)] = bit;
         }
         return true;
     }
