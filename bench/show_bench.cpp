@@ -21,7 +21,7 @@ namespace {
 const QSize box(640, 480);
 
 // What a viewer without a scaled decode does: the whole picture, then a scale.
-QImage fullDecodeAndScale(const QString& path)
+QImage fullDecodeAndScale(const QString& path, QSize to = box)
 {
     QImageReader reader(path);
     reader.setAllocationLimit(1024);
@@ -29,29 +29,45 @@ QImage fullDecodeAndScale(const QString& path)
     const QImage full = reader.read();
     if (full.isNull())
         return {};
-    return full.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return full.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The argument is the screen's device pixel ratio: 2 decodes for a box of
+// 1280x960 device pixels.
 void BM_ShowPhoto(benchmark::State& state)
 {
+    const auto ratio = static_cast<int>(state.range(0));
+    const QSize shown = box * ratio;
     const QString path =
         QString::fromStdString((Fixtures::photoFolder() / firstPhotoName).string());
-    if (fullDecodeAndScale(path).size() != box || platform::loadPicture(path, box).size() != box) {
+    if (fullDecodeAndScale(path, shown).size() != shown ||
+        platform::loadPicture(path, shown).size() != shown) {
         state.SkipWithError("the photo does not load");
         return;
     }
     const PairTimes t = timePair(
-        state, [] {}, [&] { benchmark::DoNotOptimize(fullDecodeAndScale(path)); },
-        [&] { benchmark::DoNotOptimize(platform::loadPicture(path, box)); });
+        state, [] {}, [&] { benchmark::DoNotOptimize(fullDecodeAndScale(path, shown)); },
+        [&] { benchmark::DoNotOptimize(platform::loadPicture(path, shown)); });
     const double faster = 1 / t.ratio();
     state.counters["faster"] = faster;
-    recordFigure(
-        {"1a. Showing a photo: loadPicture of 6000x4000 into 640x480, against a full Qt "
-         "decode and a scale",
-         printed("%.2fx faster", faster), faster, "at least 4x faster", true, faster >= 4.0,
-         printed("%.1f ms against %.1f ms", t.medianOurs() * 1e3, t.medianReference() * 1e3)});
+    const std::string times =
+        printed("%.1f ms against %.1f ms", t.medianOurs() * 1e3, t.medianReference() * 1e3);
+    if (ratio == 1)
+        recordFigure({"1a. Showing a photo: loadPicture of 6000x4000 into 640x480, against a "
+                      "full Qt decode and a scale",
+                      printed("%.2fx faster", faster), faster, "at least 4x faster", true,
+                      faster >= 4.0, times});
+    else
+        recordFigure({printed("1c. The same on a screen at ratio %d: into %dx%d device pixels",
+                              ratio, shown.width(), shown.height()),
+                      printed("%.2fx faster", faster), faster, "", false, false, times});
 }
-BENCHMARK(BM_ShowPhoto)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowPhoto)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 
 // A move as the user feels it: store the shown photo's data, move, load and
 // show the next one, and paint the window.

@@ -5,12 +5,12 @@ what="${1:-program}"
 
 # dpkg-dev (dpkg-shlibdeps) and file: cpack's Debian package.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic
-          dpkg-dev file)
+          libjpeg-dev dpkg-dev file)
 case "$what" in
     test)
         packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick
                    python3 python3-pyatspi at-spi2-core dbus
-                   clang libclang-rt-14-dev llvm libjpeg-dev
+                   clang libclang-rt-14-dev llvm
                    lintian desktop-file-utils appstream man-db exfat-fuse exfatprogs) ;;
     bench)
         packages+=(libbenchmark-dev) ;;

@@ -111,7 +111,12 @@ QString nameForRow(const QString& fileName, QString (*characterText)(QChar))
 
 QString imageSource(const QString& fileName)
 {
-    return nameForRow(fileName, sourceText);
+    // A browser strips the spaces that begin an address; by their value
+    // they stay part of the name.
+    qsizetype leading = 0;
+    while (leading < fileName.size() && fileName[leading] == u' ')
+        ++leading;
+    return QStringLiteral("%20").repeated(leading) + nameForRow(fileName.mid(leading), sourceText);
 }
 
 QString imageAlternative(const QString& fileName)

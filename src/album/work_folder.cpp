@@ -1,6 +1,10 @@
 #include "work_folder.h"
 
 #include "platform/files.h"
+#include "platform/native_names.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace album {
 
@@ -21,6 +25,14 @@ QString commandLineFromArguments(const QStringList& arguments)
     QString line = arguments.join(QLatin1Char(' '));
     if (line.size() >= 2 && line.startsWith(QLatin1Char('"')) && line.endsWith(QLatin1Char('"')))
         line = line.mid(1, line.size() - 2);
+    // A shell pattern such as *.JPG arrives as many paths, which joined name
+    // nothing: the first of them is the photo meant.
+    if (arguments.size() > 1) {
+        std::error_code error;
+        if (!std::filesystem::exists(platform::toPath(line), error) &&
+            std::filesystem::is_regular_file(platform::toPath(arguments.front()), error))
+            return arguments.front();
+    }
     return line;
 }
 

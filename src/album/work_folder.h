@@ -20,7 +20,9 @@ struct WorkFolder
 
 // The program's arguments as one command line: joined by single spaces, since
 // a path with blanks typed without quotes arrives as several arguments, and
-// with one pair of enclosing double quotes removed.
+// with one pair of enclosing double quotes removed. When that line names
+// nothing but the first argument names a file, as when the shell expands a
+// pattern into many paths, the first argument alone.
 QString commandLineFromArguments(const QStringList& arguments);
 
 // The folder of the JPEG file that the command line names, or nothing when

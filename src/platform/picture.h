@@ -6,12 +6,13 @@
 
 namespace platform {
 
-// Loads the picture of a JPEG file for a box of `box` pixels. The picture is
-// decoded at about the box size (a camera photo need not be decoded whole),
-// turned as its EXIF orientation says, and stretched to exactly `box`.
-// Returns a null image when the file cannot be shown: it is missing, empty,
-// no JPEG, cut short, or claims a size beyond any camera or beyond what its
-// bytes can hold.
+// Loads the picture of a JPEG file for a box of `box` pixels (device pixels,
+// for a sharp picture on a dense screen). The picture is decoded at about the
+// box size (a camera photo need not be decoded whole), turned as its EXIF
+// orientation says, and stretched to exactly `box`. Returns a null image when
+// the file cannot be shown: it is missing, empty, no JPEG, cut short inside
+// its picture (a file that lacks only its end marker is shown), or claims a
+// size beyond any camera or beyond what its bytes can hold.
 QImage loadPicture(const QString& name, QSize box);
 
 } // namespace platform

@@ -77,8 +77,11 @@ OpenFileChoice QtDialogs::openFileDialog(const QString& filter)
         else
             pattern += ch;
     }
+    // The pattern works behind the scenes: the dialog names the filter
+    // "*.jpg" alone.
     const QString path = QFileDialog::getOpenFileName(
-        parent_, QString(), QString(), QStringLiteral("%1 (%2)").arg(filter, pattern));
+        parent_, QString(), QString(), QStringLiteral("%1 (%2)").arg(filter, pattern), nullptr,
+        QFileDialog::HideNameFilterDetails);
     if (path.isEmpty())
         return {};
     return {path, QFileInfo(path).fileName()};

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "access_keys.h"
 #include "album/album_export.h"
 #include "help_document.h"
 #include "platform/date_text.h"
@@ -9,12 +10,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QtGlobal>
 #include <array>
 
 namespace {
@@ -45,6 +48,30 @@ QRect twips(int left, int top, int width, int height)
 
 const QSize clientArea = twips(0, 0, 9795, 8520).size();
 
+const QString pictureDescription = QStringLiteral("写真");
+const QString commentName = QStringLiteral("コメント");
+
+// The one font of the window, its controls and its menus. The controls keep
+// their sizes in pixels, so the font is sized in pixels too: 12 pixels, 9
+// points at 96 dpi, whatever the desktop's font settings say. IPA P Gothic,
+// a proportional Japanese face, draws every caption whole in its control;
+// wider faces cut the access-key hints.
+QFont interfaceFont()
+{
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    return font;
+}
+
+// Once, when the window is made: what the user should install.
+void warnWhenFontIsMissing(const QFont& font)
+{
+    if (QFontInfo(font).family() != font.family())
+        qWarning("Miramido: the font %s (Debian package fonts-ipafont-gothic) is not installed; "
+                 "some captions may be cut short",
+                 qPrintable(font.family()));
+}
+
 } // namespace
 
 MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
@@ -56,6 +83,10 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
 {
     setWindowTitle(platform::programName);
     setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
+    // The window and its controls share the one font; the dialogs, windows
+    // of their own, keep the desktop's.
+    setFont(interfaceFont());
+    warnWhenFontIsMissing(font());
     buildControls();
     buildMenus();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -67,12 +98,15 @@ void MainWindow::buildControls()
     auto* client = new QWidget(this);
     client->setFixedSize(clientArea);
     setCentralWidget(client);
+    auto* accessKeys = new ImmediateAccessKeys(this);
 
-    const auto button = [client](const char* name, const QString& caption, QRect place) {
+    const auto button = [client, accessKeys](const char* name, const QString& caption,
+                                             QRect place) {
         auto* b = new QPushButton(caption, client);
         b->setObjectName(QLatin1String(name));
         b->setGeometry(place);
         b->setAutoDefault(false);
+        accessKeys->watch(b);
         return b;
     };
     const auto label = [client](const char* name, const QString& caption, QRect place) {
@@ -100,6 +134,8 @@ void MainWindow::buildControls()
     pictureLabel_->setGeometry(twips(120, 480, 9600, 7200));
     pictureLabel_->setScaledContents(true);
     pictureLabel_->setPixmap(QPixmap(QStringLiteral(":/sample.jpg")));
+    // A screen reader names it by the shown photo's file name.
+    pictureLabel_->setAccessibleDescription(pictureDescription);
 
     includeButton_ = new QRadioButton(QStringLiteral("HOME PAGE に加える(&J)"), client);
     includeButton_->setObjectName(QStringLiteral("includeButton"));
@@ -107,6 +143,8 @@ void MainWindow::buildControls()
     leaveOutButton_ = new QRadioButton(QStringLiteral("HOME PAGE に加えない(&K)"), client);
     leaveOutButton_->setObjectName(QStringLiteral("leaveOutButton"));
     leaveOutButton_->setGeometry(twips(120, 8040, 2535, 180));
+    accessKeys->watch(includeButton_);
+    accessKeys->watch(leaveOutButton_);
     choiceGroup_ = new QButtonGroup(this);
     choiceGroup_->addButton(includeButton_);
     choiceGroup_->addButton(leaveOutButton_);
@@ -117,6 +155,7 @@ void MainWindow::buildControls()
     commentEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     commentEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     commentEdit_->setTabChangesFocus(true);
+    commentEdit_->setAccessibleName(commentName);
 
     lowerCaseButton_ =
         button("lowerCaseButton", QStringLiteral("小文字(&S)"), twips(8760, 7800, 975, 375));
@@ -147,6 +186,8 @@ void MainWindow::buildMenus()
     const auto menu = [this](const char* name, const QString& caption) {
         QMenu* m = menuBar()->addMenu(caption);
         m->setObjectName(QLatin1String(name));
+        // A drop-down menu is a window of its own and would not inherit it.
+        m->setFont(font());
         return m;
     };
     const auto item = [this](QMenu* m, const char* name, const QString& caption, auto command) {
@@ -222,14 +263,22 @@ void MainWindow::showCurrentPhoto()
     fileNameLabel_->setText(photo.fileName);
     dateLabel_->setText(platform::dateTextGeneral(photo.modified));
 
-    const QImage picture = platform::loadPicture(photo.fileName, pictureLabel_->size());
+    // Decoded for the box's device pixels, so that a dense screen shows the
+    // photo as sharp as it can, and the box then draws it one to one. The
+    // label scales to the same rounded size when it paints.
+    const qreal ratio = pictureLabel_->devicePixelRatio();
+    const QSize devicePixels = pictureLabel_->size() * ratio;
+    const QImage picture = platform::loadPicture(photo.fileName, devicePixels);
+    QPixmap shown;
     if (picture.isNull()) {
-        QPixmap grey(pictureLabel_->size());
-        grey.fill(Qt::gray);
-        pictureLabel_->setPixmap(grey);
+        shown = QPixmap(devicePixels);
+        shown.fill(Qt::gray);
     } else {
-        pictureLabel_->setPixmap(QPixmap::fromImage(picture));
+        shown = QPixmap::fromImage(picture);
     }
+    shown.setDevicePixelRatio(ratio);
+    pictureLabel_->setPixmap(shown);
+    pictureLabel_->setAccessibleName(photo.fileName);
 
     commentEdit_->setPlainText(photo.comment);
     (photo.included ? includeButton_ : leaveOutButton_)->setChecked(true);
@@ -318,6 +367,7 @@ void MainWindow::lowerCaseFileNames()
     // What was typed into the comment box stays there, not yet stored.
     const std::optional<QString> notRenamed = album_.lowerCaseFileNames();
     fileNameLabel_->setText(album_.current().fileName);
+    pictureLabel_->setAccessibleName(album_.current().fileName);
     if (notRenamed) {
         dialogs_.messageBox(*notRenamed + QLatin1Char(' ') + cannotRenameText, errorTitle);
         return;

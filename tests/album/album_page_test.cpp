@@ -343,12 +343,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "09:06 \r\n"
                  "<BR>\r\n"
                  "<BR>\r\n"},
-        // A URL reads "\" as "/", "photo:" as a scheme, and drops tabs and
-        // line breaks; a line break would also end a page line without CR.
+        // A URL reads "\" as "/", "photo:" as a scheme, drops tabs and line
+        // breaks, and the spaces that begin it; a line break would also end
+        // a page line without CR.
         PageCase{"names that a URL would misread",
                  {{"a\\b.jpg", 5, 16, 9, 0, "", 0},
                   {"photo:1.jpg", 5, 16, 9, 1, "", 0},
-                  {"tab\tline\nend\r.jpg", 5, 16, 9, 2, "", 0}},
+                  {"tab\tline\nend\r.jpg", 5, 16, 9, 2, "", 0},
+                  {" lead and trail .jpg", 5, 16, 9, 3, "", 0},
+                  {"  two.jpg", 5, 16, 9, 4, "", 0}},
                  "URL",
                  {},
                  "<TITLE>URL 2004/5/16(Sun)</TITLE>\r\n"
@@ -372,6 +375,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "<IMG SRC=\"tab%09line%0Aend%0D.jpg\" ALT=\"tab&#9;line&#10;end&#13;.jpg\" "
                  "WIDTH=\"640\" HEIGHT=\"480\" VSPACE=\"5\"><BR>\r\n"
                  "09:02 \r\n"
+                 "<BR>\r\n"
+                 "<BR>\r\n"
+                 "<IMG SRC=\"%20lead and trail .jpg\" ALT=\" lead and trail .jpg\" "
+                 "WIDTH=\"640\" HEIGHT=\"480\" VSPACE=\"5\"><BR>\r\n"
+                 "09:03 \r\n"
+                 "<BR>\r\n"
+                 "<BR>\r\n"
+                 "<IMG SRC=\"%20%20two.jpg\" ALT=\"  two.jpg\" "
+                 "WIDTH=\"640\" HEIGHT=\"480\" VSPACE=\"5\"><BR>\r\n"
+                 "09:04 \r\n"
                  "<BR>\r\n"
                  "<BR>\r\n"},
         PageCase{

@@ -56,6 +56,50 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentsCase{"empty quotes", {"\"\""}, QString()}),
     CaseName());
 
+// Arguments that name files on disk, run in a folder R that holds
+//   R/a.JPG, R/b.JPG, R/c.JPG, R/my (a file), R/my photos/d e.jpg, R/sub/
+// "{R}" in an argument or the line stands for R's absolute path; R is current.
+class CommandLineFromArgumentsOnDisk : public ::testing::TestWithParam<ArgumentsCase>
+{
+};
+
+TEST_P(CommandLineFromArgumentsOnDisk, TakesTheFirstFileWhenTheJoinedLineNamesNothing)
+{
+    TestFolder folder;
+    for (const char* name : {"a.JPG", "b.JPG", "c.JPG", "my", "my photos/d e.jpg"})
+        folder.write(name, "x");
+    fs::create_directories(folder.path() / "sub");
+    folder.enter();
+    const auto fill = [&](QString text) {
+        return text.replace(QStringLiteral("{R}"), folder.qpath());
+    };
+    QStringList arguments;
+    for (const QString& argument : GetParam().arguments)
+        arguments.append(fill(argument));
+    EXPECT_EQ(album::commandLineFromArguments(arguments), fill(GetParam().commandLine));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineFromArgumentsOnDisk,
+                         ::testing::Values(ArgumentsCase{"a pattern the shell expanded",
+                                                         {"{R}/a.JPG", "{R}/b.JPG", "{R}/c.JPG"},
+                                                         "{R}/a.JPG"},
+                                           ArgumentsCase{
+                                               "a relative pattern", {"b.JPG", "c.JPG"}, "b.JPG"},
+                                           ArgumentsCase{"one path", {"{R}/a.JPG"}, "{R}/a.JPG"},
+                                           ArgumentsCase{"blanks typed without quotes",
+                                                         {"{R}/my", "photos/d", "e.jpg"},
+                                                         "{R}/my photos/d e.jpg"},
+                                           ArgumentsCase{"quotes over several arguments",
+                                                         {"\"{R}/my", "photos/d e.jpg\""},
+                                                         "{R}/my photos/d e.jpg"},
+                                           ArgumentsCase{"a first argument that names nothing",
+                                                         {"{R}/missing.jpg", "{R}/a.JPG"},
+                                                         "{R}/missing.jpg {R}/a.JPG"},
+                                           ArgumentsCase{"a first argument that names a folder",
+                                                         {"{R}/sub", "{R}/a.JPG"},
+                                                         "{R}/sub {R}/a.JPG"}),
+                         CaseName());
+
 // Command-line cases run in a fixed folder R:
 //   R/Photos/a.jpg, R/Photos/Sub/, R/my photos/, R/日本語/, R/file
 // "{R}" in a case stands for R's absolute path; `cwd` is relative to R.

@@ -151,6 +151,12 @@ def keys(*names):
         check(result.returncode == 0, f"xdotool key {name}: {result.stderr}")
 
 
+def quick_keys(*names):
+    """Presses the keys 5 ms apart, faster than the program shows a photo."""
+    result = xdo("key", "--delay", "5", *names)
+    check(result.returncode == 0, f"xdotool key {names}: {result.stderr}")
+
+
 def type_text(text):
     result = xdo("type", text)
     check(result.returncode == 0, f"xdotool type: {result.stderr}")
@@ -259,6 +265,13 @@ class Window:
             if node.getRoleName() == "text":
                 return node
         raise AssertionError("no comment box")
+
+    def picture(self):
+        """The image box, as a screen reader meets it."""
+        for node in self._walk(self.main_frame()):
+            if node.getRoleName() == "image":
+                return node
+        raise AssertionError("no image")
 
     def comment_text(self):
         text = self.comment_box().queryText()
@@ -401,6 +414,9 @@ def scenario(program, sample, work):
 
         log("started with a path: the oldest photo is shown, the four buttons enabled")
         person.shows("DSC0001.JPG")
+        wait_for("the image named after the photo", lambda: window.picture().name == "DSC0001.JPG")
+        check(window.picture().description == "写真", "the image is described as a photo")
+        check(window.comment_box().name == "コメント", "the comment box has its name")
         for button in ("前へ(B)", "次へ(N)", "HTML(L)", "小文字(S)", "開く(O)"):
             wait_for(f"{button} enabled", lambda b=button: window.enabled("push button", b))
         check(window.checked("HOME PAGE に加える(J)"), "the first photo is included")
@@ -435,6 +451,16 @@ def scenario(program, sample, work):
 
         log("back to the commented photo: its comment was kept")
         keys("alt+n")
+        person.shows("DSC0002.JPG")
+        wait_for("the stored comment", lambda: window.comment_text() == COMMENT)
+        check(window.picture().name == "DSC0002.JPG", "the image is named after the photo")
+
+        log("quick presses, faster than a photo is shown: each one is a move")
+        quick_keys("alt+n", "alt+n", "alt+b", "alt+n")
+        person.shows("DSC0004.JPG")
+        time.sleep(1)  # a press that was still on its way has arrived
+        check(window.file_name() == "DSC0004.JPG", f"{window.file_name()} shown after the presses")
+        quick_keys("alt+b", "alt+b")
         person.shows("DSC0002.JPG")
         wait_for("the stored comment", lambda: window.comment_text() == COMMENT)
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -73,6 +74,26 @@ QByteArray quarters(const QByteArray& exif)
             image.setPixel(x, y, qRgb(255, 0, 0));
     const QByteArray jpeg = encodeImage(image, "JPEG");
     return exif.isEmpty() ? jpeg : hostile::withApp1(jpeg, exif);
+}
+
+// The offset of the last restart marker.
+qsizetype lastRestart(const QByteArray& jpeg)
+{
+    for (qsizetype at = jpeg.size() - 2; at > 0; --at)
+        if (static_cast<uchar>(jpeg[at]) == 0xFF && static_cast<uchar>(jpeg[at + 1]) >= 0xD0 &&
+            static_cast<uchar>(jpeg[at + 1]) <= 0xD7)
+            return at;
+    throw std::logic_error("no restart marker");
+}
+
+QByteArray withRestarts()
+{
+    return hostile::libjpegEncode(120, 90, hostile::Layout::RestartEveryRow);
+}
+
+QByteArray scanPerComponent()
+{
+    return hostile::libjpegEncode(120, 90, hostile::Layout::ScanPerComponent);
 }
 
 QByteArray brokenExif(const QByteArray& payload)
@@ -197,11 +218,34 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"zero bytes", [] { return QByteArray(); }, Expect::Refused},
         PictureCase{"only the start marker", [] { return cut(2); }, Expect::Refused},
         PictureCase{"cut inside the header", [] { return cut(100); }, Expect::Refused},
-        PictureCase{"cut where the scan begins", [] { return cut(scanStart()); }, Expect::Either},
+        PictureCase{"cut where the scan begins", [] { return cut(scanStart()); }, Expect::Refused},
         PictureCase{"cut in the middle of the scan",
                     [] { return cut(scanStart() + (camera().size() - scanStart()) / 2); },
-                    Expect::Either},
-        PictureCase{"no end marker", [] { return cut(camera().size() - 2); }, Expect::Refused},
+                    Expect::Refused},
+        PictureCase{"cut one byte before the end marker", [] { return cut(camera().size() - 3); },
+                    Expect::Refused},
+        // Some cameras and transfers drop the end marker of a whole picture.
+        PictureCase{"no end marker", [] { return cut(camera().size() - 2); }, Expect::Picture},
+        PictureCase{
+            "progressive, no end marker",
+            [] { return encodeImage(hostile::noisyPicture(320, 240, 9), "JPEG", true).chopped(2); },
+            Expect::Picture},
+        PictureCase{"restart markers, no end marker", [] { return withRestarts().chopped(2); },
+                    Expect::Picture},
+        PictureCase{"restart markers, cut before the last one",
+                    [] { return withRestarts().left(lastRestart(withRestarts())); },
+                    Expect::Refused},
+        PictureCase{"restart markers, cut after the last one",
+                    [] { return withRestarts().left(lastRestart(withRestarts()) + 2); },
+                    Expect::Refused},
+        PictureCase{"one scan for each component, no end marker",
+                    [] { return scanPerComponent().chopped(2); }, Expect::Picture},
+        PictureCase{"one scan for each component, cut before the last scan",
+                    [] {
+                        const QByteArray b = scanPerComponent();
+                        return b.left(b.lastIndexOf(QByteArray("\xFF\xDA", 2)));
+                    },
+                    Expect::Refused},
         PictureCase{"random bytes", [] { return hostile::randomBytes(5000, 3); }, Expect::Refused},
         PictureCase{"random bytes after a start marker",
                     [] { return QByteArray("\xFF\xD8\xFF", 3) + hostile::randomBytes(5000, 4); },

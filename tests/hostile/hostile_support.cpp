@@ -138,6 +138,8 @@ QByteArray libjpegEncode(int width, int height, Layout layout)
         info.scan_info = scans.data();
         info.num_scans = static_cast<int>(scans.size());
     }
+    if (layout == Layout::RestartEveryRow)
+        info.restart_in_rows = 1;
     jpeg_start_compress(&info, TRUE);
     const int channels = info.input_components;
     std::vector<unsigned char> row(static_cast<std::size_t>(width * channels));

@@ -40,9 +40,10 @@ const std::vector<PhotoName> photoNames{
     {"Ｆｕｌｌ.JPG", "ｆｕｌｌ.jpg"},
     {"波〜Minus−.JPG", "波〜minus−.jpg"}, // CP932 gives these back as ～ and －
     {"😀Emoji.JPG", "😀emoji.jpg"},
-    {"💀Low half DC80.JPG", "💀low half dc80.jpg"}, // U+1F480: D83D DC80
-    {"\xFF\xFERaw.JPG", "\xFF\xFERaw.JPG"},       // neither UTF-8 nor CP932: left as it is
-    {"Cut\xE5\x86.JPG", "cut\xE5\x86.jpg"},       // a UTF-8 character cut short, whole in CP932
+    {"💀Low half DC80.JPG", "💀low half dc80.jpg"},     // U+1F480: D83D DC80
+    {"\xFF\xFERaw.JPG", "\xFF\xFERaw.JPG"},           // neither UTF-8 nor CP932: left as it is
+    {"Cut\xE5\x86.JPG", "cut\xE5\x86.jpg"},           // a UTF-8 character cut short, whole in CP932
+    {" Lead and Trail .JPG", " lead and trail .jpg"}, // a browser strips a leading space
 };
 
 struct FolderCase

@@ -148,7 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
                                          const QByteArray b = photoBytes();
                                          return b.left(b.size() / 2);
                                      }},
-                      UnloadableCase{"end_marker_missing", [] { return photoBytes().chopped(2); }},
                       UnloadableCase{"progressive_cut_short",
                                      [] {
                                          const QByteArray b = photoBytes(true);
@@ -162,6 +161,130 @@ INSTANTIATE_TEST_SUITE_P(
                           [] { return withClaimedSize(photoBytes(true), 39000, 39000); }},
                       UnloadableCase{"claims_65000_square",
                                      [] { return withClaimedSize(photoBytes(), 65000, 65000); }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Files that end early. Some cameras and transfers drop the end marker of a
+// whole picture; other files are cut inside their picture data.
+struct EndCase
+{
+    const char* what;
+    std::function<QByteArray()> bytes;
+    bool shown;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class EndingEarly : public ::testing::TestWithParam<EndCase>
+{
+};
+
+TEST_P(EndingEarly, IsShownOnlyWhenItsPictureIsWhole)
+{
+    TestFolder folder;
+    folder.write("ends.jpg", GetParam().bytes());
+    folder.enter();
+    const QImage shown = platform::loadPicture(QStringLiteral("ends.jpg"), box);
+    if (!GetParam().shown) {
+        EXPECT_TRUE(shown.isNull());
+        return;
+    }
+    ASSERT_EQ(shown.size(), box);
+    EXPECT_TRUE(nearColour(shown.pixelColor(left), Qt::red));
+    EXPECT_TRUE(nearColour(shown.pixelColor(right), Qt::blue));
+}
+
+// A picture whose every scan carries much data: a pattern rich in detail.
+QByteArray detailedBytes(bool progressive)
+{
+    QImage image(256, 128, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * y) & 0xFF, (x ^ y) * 7 & 0xFF, (x * 13 + y * 5) & 0xFF));
+    return encodeImage(image, "JPEG", progressive);
+}
+
+// Where the last scan's header begins.
+qsizetype lastScan(const QByteArray& jpeg)
+{
+    return jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+}
+
+// Where the data of the scan whose header begins at `scan` begin.
+qsizetype scanData(const QByteArray& jpeg, qsizetype scan)
+{
+    return scan + 2 +
+           ((static_cast<uchar>(jpeg[scan + 2]) << 8) | static_cast<uchar>(jpeg[scan + 3]));
+}
+
+qsizetype lastScanData(const QByteArray& jpeg)
+{
+    return scanData(jpeg, lastScan(jpeg));
+}
+
+// Where the data of the scan before the last end: at the first marker after
+// them that is neither a stuffed zero nor a restart marker.
+qsizetype endOfScanBeforeLast(const QByteArray& jpeg)
+{
+    const qsizetype scan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2), lastScan(jpeg) - 1);
+    for (qsizetype at = scanData(jpeg, scan);; ++at) {
+        const auto next = static_cast<uchar>(jpeg[at + 1]);
+        if (static_cast<uchar>(jpeg[at]) == 0xFF && next != 0 && (next < 0xD0 || next > 0xD7))
+            return at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, EndingEarly,
+    ::testing::Values(
+        EndCase{"without_end_marker", [] { return photoBytes().chopped(2); }, true},
+        EndCase{"without_the_last_byte_of_its_end_marker", [] { return photoBytes().chopped(1); },
+                true},
+        EndCase{"cut_one_byte_into_its_data", [] { return photoBytes().chopped(3); }, false},
+        EndCase{"cut_where_its_data_begin",
+                [] {
+                    const QByteArray b = photoBytes();
+                    return b.left(lastScanData(b));
+                },
+                false},
+        EndCase{"progressive_without_end_marker", [] { return photoBytes(true).chopped(2); }, true},
+        // The decoder stops at a scan whose refinement skips a bit.
+        EndCase{"progressive_without_end_marker_and_a_broken_last_scan",
+                [] {
+                    QByteArray b = photoBytes(true).chopped(2);
+                    b[lastScanData(b) - 1] = '\x30';
+                    return b;
+                },
+                false},
+        EndCase{"progressive_cut_one_byte_into_its_last_scan",
+                [] { return photoBytes(true).chopped(3); }, false},
+        EndCase{"cut_inside_its_data",
+                [] {
+                    const QByteArray b = detailedBytes(false);
+                    return b.left((lastScanData(b) + b.size()) / 2);
+                },
+                false},
+        EndCase{"progressive_cut_inside_its_last_scan",
+                [] {
+                    const QByteArray b = detailedBytes(true);
+                    return b.left((lastScanData(b) + b.size()) / 2);
+                },
+                false},
+        // The scans so far leave out the last refinement of the coefficients.
+        EndCase{"progressive_cut_where_the_scan_before_its_last_ends",
+                [] {
+                    const QByteArray b = photoBytes(true);
+                    return b.left(endOfScanBeforeLast(b));
+                },
+                false},
+        EndCase{"progressive_cut_before_its_last_scan",
+                [] {
+                    const QByteArray b = photoBytes(true);
+                    return b.left(lastScan(b));
+                },
+                false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Picture, MissingFileAndFolderGiveNoPicture)

@@ -8,11 +8,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <optional>
@@ -277,6 +282,64 @@ TEST_F(QtDialogsTest, InputBoxGivesTheTypedTitleOrNothingWhenCancelled)
         EXPECT_EQ(buttons, (QStringList{"OK", "キャンセル"}));
         EXPECT_TRUE(emptyAtStart);
     }
+}
+
+// The window's font is its own: a dialog is a window of its own and keeps
+// the desktop's.
+TEST_F(QtDialogsTest, DialogsOfTheWindowKeepTheDesktopFont)
+{
+    TestFolder program;
+    ScriptedDialogs windowDialogs;
+    album::Album album;
+    MainWindow window(album, windowDialogs, program.path());
+    dialogs.setParent(&window);
+    QStringList families;
+    const auto recordFont = [&](QWidget* dialog) {
+        EXPECT_EQ(dialog->font(), QApplication::font(dialog));
+        families.append(QFontInfo(dialog->font()).family());
+    };
+    whenDialogOpens(recordFont);
+    dialogs.messageBox(QStringLiteral("x"), QStringLiteral("t"), platform::MessageIcon::None);
+    whenDialogOpens(recordFont);
+    dialogs.inputBox(QStringLiteral("p"), QStringLiteral("t"));
+    ASSERT_EQ(families.size(), 2);
+    for (const QString& family : families)
+        EXPECT_NE(family, QFontInfo(window.font()).family());
+}
+
+TEST_F(QtDialogsTest, OpenDialogNamesItsFilterAsGivenAndListsEveryLetterCase)
+{
+    TestFolder folder;
+    for (const char* name : {"a.jpg", "B.JPG", "c.Jpg", "d.png", "e.jpeg"})
+        folder.write(name, "x");
+    folder.enter(); // the dialog opens in the current folder
+    QStringList filters, listed;
+    whenDialogOpens([&](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        for (int i = 0; i < types->count(); ++i)
+            filters.append(types->itemText(i));
+        // The folder is read in the background.
+        auto* view = files->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(view, nullptr);
+        waitUntil([&] { return view->model()->rowCount(view->rootIndex()) >= 3; });
+        QTest::qWait(100); // and nothing more arrives
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed.append(view->model()->index(row, 0, view->rootIndex()).data().toString());
+        // Typed as a person would, and opened.
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("B.JPG"));
+        static_cast<QDialog*>(files)->accept();
+    });
+    const platform::OpenFileChoice choice = dialogs.openFileDialog(QStringLiteral("*.jpg"));
+    EXPECT_EQ(filters, QStringList{"*.jpg"});
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"B.JPG", "a.jpg", "c.Jpg"}));
+    EXPECT_EQ(choice.fullPath, folder.qpath() + QStringLiteral("/B.JPG"));
+    EXPECT_EQ(choice.fileTitle, QStringLiteral("B.JPG"));
 }
 
 // Stands in for the desktop: records what it is asked to open.

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -69,7 +72,31 @@ class ControlLayout : public ::testing::TestWithParam<ControlRow>
 {
 };
 
-TEST_P(ControlLayout, HasItsNameKindCaptionPlaceAndStartState)
+// What a control needs beside its caption's text: the frame and margins of a
+// push button, the indicator of an option button and the space after it, the
+// frame of a label.
+int besideText(QWidget* control)
+{
+    const QStyle* style = control->style();
+    if (qobject_cast<QRadioButton*>(control) != nullptr)
+        return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, control) +
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, control);
+    if (qobject_cast<QPushButton*>(control) != nullptr)
+        return style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, control) +
+               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, control);
+    return control->width() - control->contentsRect().width();
+}
+
+// From where a caption's text starts to its last inked pixel. The "&" is not
+// drawn; the letter after it is underlined within its own width.
+int textWidth(const QFontMetrics& metrics, const QString& caption)
+{
+    QString shown = caption;
+    shown.remove(QLatin1Char('&'));
+    return metrics.tightBoundingRect(shown).right() + 1;
+}
+
+TEST_P(ControlLayout, HasItsNameKindPlaceStartStateAndAWholeCaption)
 {
     TestFolder program;
     ScriptedDialogs dialogs;
@@ -86,10 +113,38 @@ TEST_P(ControlLayout, HasItsNameKindCaptionPlaceAndStartState)
     EXPECT_EQ(control->geometry(), row.place);
     EXPECT_EQ(control->isEnabled(), row.enabled);
     EXPECT_FALSE(control->isHidden());
+
+    // The controls keep their sizes: the font must fit the captions.
+    if (*row.caption != '\0') {
+        const QFontInfo font(control->font());
+        EXPECT_LE(besideText(control) +
+                      textWidth(QFontMetrics(control->font()), QString::fromUtf8(row.caption)),
+                  control->width())
+            << "the caption is cut in " << font.family().toStdString() << " at " << font.pixelSize()
+            << " px";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ControlLayout, ::testing::ValuesIn(controls),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, WindowItsControlsAndItsMenusShareOneJapaneseFont)
+{
+    start();
+    const QFontInfo font(window->font());
+    ASSERT_EQ(font.family(), QStringLiteral("IPAPGothic"))
+        << "the font IPAPGothic is not installed: scripts/setup.sh installs fonts-ipafont-gothic";
+    EXPECT_EQ(font.pixelSize(), 12);
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isWindow()) {
+            EXPECT_EQ(w->font(), window->font()) << w->objectName().toStdString();
+        }
+    }
+    const QList<QMenu*> menus = window->findChildren<QMenu*>();
+    EXPECT_EQ(menus.size(), 3);
+    for (const QMenu* m : menus)
+        EXPECT_EQ(m->font(), window->font()) << m->objectName().toStdString();
+}
 
 TEST(Layout, NoTwoControlsOverlap)
 {
@@ -284,6 +339,36 @@ TEST_P(AccessKey, RunsItsCommand)
     }
     const Shown shown{*window, *ui, album, dialogs};
     EXPECT_TRUE(waitUntil([&] { return GetParam().done(shown); }));
+}
+
+// A person holding Alt+N, or tapping keys quickly: presses come faster than a
+// photo is shown. Each one is one command, run in order.
+TEST_F(WindowTest, EveryAccessKeyPressRunsItsCommandInOrderHoweverFastTheyCome)
+{
+    std::vector<std::pair<std::string, QColor>> named;
+    for (int i = 0; i < 30; ++i)
+        named.emplace_back(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')).toStdString(),
+                           QColor::fromHsv(i * 12, 200, 200));
+    writePhotos(named);
+    startWith("p00.jpg");
+    showActive();
+    const auto press = [](Qt::Key key, int times) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+    };
+    press(Qt::Key_N, 40); // 29 moves, then 11 refusals
+    press(Qt::Key_B, 5);
+    press(Qt::Key_K, 1); // p24 left out
+    press(Qt::Key_N, 2);
+    QTest::qWait(300); // a click that would still be on its way lands
+
+    EXPECT_EQ(album.currentIndex(), 26);
+    EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("p26.jpg"));
+    EXPECT_TRUE(nearColour(shownColour(*ui), named[26].second));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(album.at(i).included, i != 24) << i;
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList(11, QStringLiteral("これより次の画像ファイルはありません")));
 }
 
 bool exportAsked(const ScriptedDialogs& d)

@@ -1,0 +1,28 @@
+#include "access_keys.h"
+
+#include <QAbstractButton>
+#include <QKeySequence>
+#include <QShortcutEvent>
+
+void ImmediateAccessKeys::watch(QAbstractButton* button)
+{
+    button->installEventFilter(this);
+}
+
+bool ImmediateAccessKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Shortcut)
+        return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    const auto* shortcut = static_cast<QShortcutEvent*>(event);
+    // A key that several controls share still moves the focus among them,
+    // as Qt does; a key that is not the caption's own is none of ours.
+    if (button == nullptr || shortcut->isAmbiguous() ||
+        shortcut->key() != QKeySequence::mnemonic(button->text()))
+        return false;
+    // As Qt's own click from an access key: an option button takes the focus.
+    if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus) != 0)
+        button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+    return true;
+}
