@@ -8,7 +8,7 @@
 
 int main(int argc, char* argv[])
 {
-    setenv("TZ", "JST-9", 0);
+    setenv("TZ", "JST-9", 1);
     tzset();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -9,7 +9,7 @@
 int main(int argc, char* argv[])
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("TZ", "JST-9", 0);
+    setenv("TZ", "JST-9", 1);
     tzset();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
