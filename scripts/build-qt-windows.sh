@@ -99,11 +99,13 @@ if ! nice -n 19 cmake --build . --parallel "$(nproc)" >"$prefix/logs/build.log" 
     grep -m 20 -B 2 -A 10 "error" "$prefix/logs/build.log" || tail -n 40 "$prefix/logs/build.log"
     exit 1
 fi
-cmake --install . --strip >"$prefix/logs/install.log"
+cmake --install . --strip >"$prefix/logs/install.log" 2>&1
 
-# The mingw runtime DLLs every program needs beside it, next to Qt's own.
+# The mingw runtime DLLs every program needs beside it, next to Qt's own
+# (stripped: Debian's libstdc++-6.dll carries 22 MB of symbols).
 for dll in libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll; do
     cp "$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")" "$prefix/bin/"
+    x86_64-w64-mingw32-strip --strip-unneeded "$prefix/bin/$dll"
 done
 echo "$version" > "$prefix/.complete"
 echo "Qt for Windows built in $((SECONDS / 60)) min $((SECONDS % 60)) s"
