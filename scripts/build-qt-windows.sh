@@ -52,8 +52,8 @@ mkdir -p "$prefix/logs"
 # Qt's installed qt.toolchain.cmake names the file it was built with: keep a copy beside it.
 cp "$here/cmake/mingw-w64.cmake" "$prefix/"
 
-# The system has no deb-src lines (and the .sources name marks the deb822 format): use a private apt state and leave its sources alone.
-# apt-get source checks the archive signature and the .dsc checksums, and applies Debian's patches.
+# The system has no deb-src lines: use a private apt state and leave its sources alone
+# (a deb822 list must be named *.sources). apt-get source checks the archive signature and the .dsc checksums, and applies Debian's patches.
 mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/src"
 cat > "$work/apt/debian.sources" <<EOF
 Types: deb-src
