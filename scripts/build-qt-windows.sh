@@ -31,11 +31,30 @@ case "$version" in
     *) echo "The host has Qt $version; this script builds 6.4.2 only." >&2; exit 1 ;;
 esac
 
+options=(
+    -prefix "$prefix" -qt-host-path /usr -xplatform win32-g++ -release -shared
+    -nomake examples -nomake tests
+    # Only Core, Gui, Widgets and Test (the window tests) with the image formats, bundled.
+    -no-dbus -no-opengl -no-feature-vulkan -no-feature-network -no-feature-sql -no-feature-xml
+    -no-feature-printsupport -no-feature-concurrent -no-feature-androiddeployqt
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype -no-feature-zstd -no-icu
+    # Debian's source has no wintab headers. Without Direct2D, Qt does not build the
+    # DirectWrite 3 font database that the windows plugin would still ask for.
+    -no-feature-tabletevent -no-feature-direct2d -no-feature-directwrite3
+    # /usr/lib/cmake exists, so Qt would guess the wrong folder for the host's packages.
+    -- -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64.cmake"
+       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+)
+configure_line="configure ${options[*]}"
+
 # One build at a time per cache folder, whichever checkout asks.
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock -n 9 || { echo "Waiting for another build of $prefix"; flock 9; }
-if [ "$(cat "$prefix/.complete" 2>/dev/null)" = "$version" ]; then
+# The cache counts as built when it is complete for this Qt version and was configured with
+# these very options: a changed option list builds it again.
+if [ "$(cat "$prefix/.complete" 2>/dev/null)" = "$version" ] &&
+   [ "$(cat "$prefix/logs/configure-line.txt" 2>/dev/null)" = "$configure_line" ]; then
     echo "$prefix" >&3
     exit 0
 fi
@@ -71,21 +90,7 @@ echo "Fetching qt6-base $version source"
 (cd "$work/src" && "${apt[@]}" source "qt6-base=$version" >"$prefix/logs/source.log")
 src="$(echo "$work"/src/qt6-base-*/)"
 
-options=(
-    -prefix "$prefix" -qt-host-path /usr -xplatform win32-g++ -release -shared
-    -nomake examples -nomake tests
-    # Only Core, Gui, Widgets and Test (the window tests) with the image formats, bundled.
-    -no-dbus -no-opengl -no-feature-vulkan -no-feature-network -no-feature-sql -no-feature-xml
-    -no-feature-printsupport -no-feature-concurrent -no-feature-androiddeployqt
-    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype -no-feature-zstd -no-icu
-    # Debian's source has no wintab headers. Without Direct2D, Qt does not build the
-    # DirectWrite 3 font database that the windows plugin would still ask for.
-    -no-feature-tabletevent -no-feature-direct2d -no-feature-directwrite3
-    # /usr/lib/cmake exists, so Qt would guess the wrong folder for the host's packages.
-    -- -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64.cmake"
-       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-)
-echo "configure ${options[*]}" | tee "$prefix/logs/configure-line.txt"
+echo "$configure_line" | tee "$prefix/logs/configure-line.txt"
 mkdir "$work/build"
 cd "$work/build"
 # Low priority: the build takes the machine's cores for a long while.
