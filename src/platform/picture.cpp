@@ -1,7 +1,6 @@
 #include "picture.h"
 
-#include "native_names.h"
-#include "unique_fd.h"
+#include "native.h"
 
 #include <QFile>
 #include <QImageIOHandler>
@@ -11,11 +10,9 @@
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
-#include <fcntl.h>
 #include <jpeglib.h>
 // after jpeglib.h
 #include <jerror.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace platform {
@@ -253,19 +250,11 @@ bool finalScanIsWhole(QFile& file, qint64 size)
 
 QImage loadPicture(const QString& name, QSize box)
 {
-    // Opened by its bytes: a name need not be valid UTF-8 here. Not blocking,
-    // so a pipe put in a photo's place cannot stall the window.
-    UniqueFd fd(::open(nameToNative(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.isOpen())
-        return {};
-    struct stat status = {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
-        return {};
     QFile file;
-    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    const std::optional<qint64> opened = native::openPhoto(name, file);
+    if (!opened)
         return {};
-    fd.release(); // the file closes it from here
-    const qint64 fileSize = status.st_size;
+    const qint64 fileSize = *opened;
     uchar* bytes = file.map(0, fileSize);
     if (bytes == nullptr)
         return {};

@@ -1,6 +1,7 @@
 #include "ansi_text.h"
 
 #include "files.h"
+#include "native.h"
 #include "unique_fd.h"
 #include "utf8.h"
 
@@ -118,13 +119,8 @@ QByteArray toAnsi(const QString& text)
     return out;
 }
 
-QString fromAnsi(const QByteArray& input)
+QString native::fromCp932Replacing(QByteArrayView bytes)
 {
-    QByteArrayView bytes = input;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    if (isValidUtf8({bytes.data(), static_cast<std::size_t>(bytes.size())}))
-        return QString::fromUtf8(bytes);
     return QString::fromUtf8(convert("UTF-8", "CP932", bytes, replacementFor));
 }
 
@@ -145,58 +141,11 @@ std::optional<QByteArray> toCp932(const QString& text)
     return convertExactly("CP932", "UTF-8", utf8);
 }
 
-QStringList splitLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar ch = text[i];
-        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (ch == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        lines.append(text.mid(start));
-    return lines;
-}
-
 AnsiTextWriter::AnsiTextWriter(const std::filesystem::path& path)
     : file_(std::fopen(path.c_str(), "wb"))
 {
     if (file_ == nullptr)
         throw FileError("cannot create " + path.string() + ": " + std::strerror(errno));
-}
-
-AnsiTextWriter::~AnsiTextWriter()
-{
-    if (file_ != nullptr)
-        std::fclose(file_);
-}
-
-void AnsiTextWriter::writeLine(const QString& line)
-{
-    if (file_ == nullptr)
-        throw FileError("write to a closed file");
-    QByteArray bytes = toAnsi(line);
-    bytes += "\r\n";
-    if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file_) !=
-        static_cast<std::size_t>(bytes.size()))
-        throw FileError(std::string("write failed: ") + std::strerror(errno));
-}
-
-void AnsiTextWriter::close()
-{
-    if (file_ == nullptr)
-        return;
-    std::FILE* file = std::exchange(file_, nullptr);
-    const bool flushed = std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!flushed || !closed)
-        throw FileError(std::string("write failed: ") + std::strerror(errno));
 }
 
 QStringList readTextLines(const std::filesystem::path& path)

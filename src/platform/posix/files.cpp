@@ -1,7 +1,9 @@
 #include "files.h"
 
+#include "native.h"
 #include "native_names.h"
 #include "posix_files.h"
+#include "unique_fd.h"
 
 #include <algorithm>
 #include <array>
@@ -82,21 +84,7 @@ int renameWithoutReplacing(int fromDir, const char* from, int toDir, const char*
 
 using posix::fail;
 
-bool listingOrderLess(const QString& a, const QString& b)
-{
-    // The Windows file system compares upper-cased UTF-16 units, so "_" comes
-    // after the letters, not before them as with lower-cased text.
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = a[i].toUpper().unicode();
-        const char16_t y = b[i].toUpper().unicode();
-        if (x != y)
-            return x < y;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
-}
+const QChar separator = QLatin1Char('/');
 
 QStringList listJpegFiles()
 {
@@ -215,6 +203,22 @@ void renameNoReplace(const QString& fromName, const QString& toName)
         fail("cannot rename " + from, back);
     }
     fail("cannot rename " + from, EEXIST);
+}
+
+std::optional<qint64> native::openPhoto(const QString& name, QFile& file)
+{
+    // Opened by its bytes: a name need not be valid UTF-8 here. Not blocking,
+    // so a pipe put in a photo's place cannot stall the window.
+    UniqueFd fd(::open(nameToNative(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.isOpen())
+        return std::nullopt;
+    struct stat status = {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+        return std::nullopt;
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return std::nullopt;
+    fd.release(); // the file closes it from here
+    return status.st_size;
 }
 
 std::filesystem::path programFolder()
