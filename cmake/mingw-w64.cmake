@@ -29,9 +29,11 @@ if(EXISTS "${MIRAMIDO_QT_WINDOWS}/lib/cmake/Qt6")
     set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
     # Build steps and ctest run the .exe files under wine, with Qt's and mingw's DLLs on its
     # PATH; wine stays quiet but still names a missing DLL. Wine does not pass variables named
-    # QT_* to the program: set WINEQT_QPA_PLATFORM=minimal to get QT_QPA_PLATFORM there.
+    # QT_* to the program: set WINEQT_QPA_PLATFORM=minimal to get QT_QPA_PLATFORM there. The
+    # wine prefix (its C: drive and registry) belongs to the build folder.
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        env "WINEPATH=${MIRAMIDO_QT_WINDOWS}/bin" WINEDEBUG=-all,err+module wine)
+        env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine" "WINEPATH=${MIRAMIDO_QT_WINDOWS}/bin"
+            WINEDEBUG=-all,err+module wine)
 endif()
 
 # Programs (the host's moc and friends) from the host; headers, libraries and packages

@@ -6,6 +6,7 @@
 set -euo pipefail
 exec 3>&1 1>&2
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$here/scripts/debian-source.sh"
 prefix="${MIRAMIDO_WIN_CACHE:-/var/cache/miramido/qt-6.4.2-mingw64}"
 
 packages=(cmake ninja-build qt6-base-dev g++-mingw-w64-x86-64-posix dpkg-dev xz-utils)
@@ -71,24 +72,7 @@ mkdir -p "$prefix/logs"
 # Qt's installed qt.toolchain.cmake names the file it was built with: keep a copy beside it.
 cp "$here/cmake/mingw-w64.cmake" "$prefix/"
 
-# The system has no deb-src lines: use a private apt state and leave its sources alone
-# (a deb822 list must be named *.sources). apt-get source checks the archive signature and the .dsc checksums, and applies Debian's patches.
-mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/src"
-cat > "$work/apt/debian.sources" <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-apt=(apt-get -qq -o Dir::Etc::SourceList="$work/apt/debian.sources" -o Dir::Etc::SourceParts="$work/apt/parts"
-     -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache")
-chmod 755 "$work"
-chown _apt "$work/src" 2>/dev/null || true  # lets apt download without leaving its sandbox
-echo "Fetching qt6-base $version source"
-"${apt[@]}" update
-(cd "$work/src" && "${apt[@]}" source "qt6-base=$version" >"$prefix/logs/source.log")
-src="$(echo "$work"/src/qt6-base-*/)"
+src="$(debian_source "$work" "qt6-base=$version" "$prefix/logs/source.log")"
 
 echo "$configure_line" | tee "$prefix/logs/configure-line.txt"
 mkdir "$work/build"
