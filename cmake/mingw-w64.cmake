@@ -33,7 +33,7 @@ if(EXISTS "${MIRAMIDO_QT_WINDOWS}/lib/cmake/Qt6")
     # wine prefix (its C: drive and registry) belongs to the build folder.
     set(CMAKE_CROSSCOMPILING_EMULATOR
         env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine" "WINEPATH=${MIRAMIDO_QT_WINDOWS}/bin"
-            WINEDEBUG=-all,err+module wine)
+            WINEDEBUG=-all,err+module ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()
 
 # Programs (the host's moc and friends) from the host; headers, libraries and packages

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    true, allCopies, Page::Complete, false},
         FailureRow{"photo_removed_after_scan",
-                   [](ProcedureFixture& fx) { fs::remove(fx.work.path() / "海 1.jpg"); },
+                   [](ProcedureFixture& fx) { fs::remove(fx.work.path() / pathOf("海 1.jpg")); },
                    false,
                    {"DSC0001.JPG"},
                    Page::None,

@@ -138,7 +138,7 @@ TEST_P(FolderFromCommandLine, TakesTheFolderOfAJpegName)
     folder.write("Photos/a.jpg", "x");
     fs::create_directories(folder.path() / "Photos" / "Sub");
     fs::create_directories(folder.path() / "my photos");
-    fs::create_directories(folder.path() / "日本語");
+    fs::create_directories(folder.path() / pathOf("日本語"));
     folder.write("file", "x");
     folder.enter();
     const fs::path start = fs::canonical(folder.path() / c.cwd);
