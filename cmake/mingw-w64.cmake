@@ -30,10 +30,12 @@ if(EXISTS "${MIRAMIDO_QT_WINDOWS}/lib/cmake/Qt6")
     # Build steps and ctest run the .exe files under wine, with Qt's and mingw's DLLs on its
     # PATH; wine stays quiet but still names a missing DLL. Wine does not pass variables named
     # QT_* to the program: set WINEQT_QPA_PLATFORM=minimal to get QT_QPA_PLATFORM there. The
-    # wine prefix (its C: drive and registry) belongs to the build folder.
+    # wine prefix (its C: drive and registry) belongs to the build folder; made without
+    # wine's offer to install .NET and a browser engine, which would wait for a click.
     set(CMAKE_CROSSCOMPILING_EMULATOR
         env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine" "WINEPATH=${MIRAMIDO_QT_WINDOWS}/bin"
-            WINEDEBUG=-all,err+module ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+            WINEDEBUG=-all,err+module WINEDLLOVERRIDES=mscoree,mshtml=
+            ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()
 
 # Programs (the host's moc and friends) from the host; headers, libraries and packages

@@ -1,8 +1,16 @@
 #!/bin/sh
 # Runs a Windows program under wine: wine-run.sh PROGRAM.exe ARGUMENTS...
-# The wine process that starts wine's server hands its output on to the server,
-# which keeps it open for as long as the server runs, seconds after the program
-# ended: whoever waits for that output (ctest) waits for the server. Started
-# here without that output first, it stays 30 s past the last program.
-wineserver -p30 </dev/null >/dev/null 2>&1
+# A wine process that starts wine's server, or its services and desktop, hands
+# its output on to them, and they keep it open for as long as the server runs,
+# well after the program ended: whoever waits for that output (ctest) waits
+# for the server. So they are started here first, apart from the output, one
+# caller at a time (the lock is not handed on to them); the server stays 30 s
+# past the last program.
+set -e
+{
+    flock 9
+    if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
+        wine wineboot </dev/null >/dev/null 2>&1 9>&-
+    fi
+} 9>>"${WINEPREFIX:-$HOME/.wine}.lock"
 exec wine "$@"
