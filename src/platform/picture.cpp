@@ -1,6 +1,7 @@
 #include "picture.h"
 
 #include "native_names.h"
+#include "posix_files.h"
 #include "unique_fd.h"
 
 #include <QFile>
@@ -249,23 +250,10 @@ bool finalScanIsWhole(QFile& file, qint64 size)
     return whole;
 }
 
-} // namespace
-
-QImage loadPicture(const QString& name, QSize box)
+// The picture of the open regular file `file` of `fileSize` bytes, or a null
+// image.
+QImage readPicture(QFile& file, qint64 fileSize, QSize box)
 {
-    // Opened by its bytes: a name need not be valid UTF-8 here. Not blocking,
-    // so a pipe put in a photo's place cannot stall the window.
-    UniqueFd fd(::open(nameToNative(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.isOpen())
-        return {};
-    struct stat status = {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
-        return {};
-    QFile file;
-    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return {};
-    fd.release(); // the file closes it from here
-    const qint64 fileSize = status.st_size;
     uchar* bytes = file.map(0, fileSize);
     if (bytes == nullptr)
         return {};
@@ -300,6 +288,34 @@ QImage loadPicture(const QString& name, QSize box)
     if (image.size() != box)
         image = image.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+} // namespace
+
+StampedPicture loadStampedPicture(const QString& name, QSize box)
+{
+    // Opened by its bytes: a name need not be valid UTF-8 here. Not blocking,
+    // so a pipe put in a photo's place cannot stall the window.
+    UniqueFd fd(::open(nameToNative(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.isOpen())
+        return {};
+    struct stat status = {};
+    if (::fstat(fd.get(), &status) != 0)
+        return {};
+    StampedPicture loaded{{}, posix::stampOf(status)};
+    if (!S_ISREG(status.st_mode) || status.st_size <= 0)
+        return loaded;
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return loaded;
+    fd.release(); // the file closes it from here
+    loaded.picture = readPicture(file, status.st_size, box);
+    return loaded;
+}
+
+QImage loadPicture(const QString& name, QSize box)
+{
+    return loadStampedPicture(name, box).picture;
 }
 
 } // namespace platform
