@@ -1,10 +1,9 @@
 #include "picture_look_ahead.h"
 
-#include "platform/picture.h"
-
 #include <algorithm>
 
-PictureLookAhead::PictureLookAhead() : worker_([this](const std::stop_token& stop) { work(stop); })
+PictureLookAhead::PictureLookAhead(Decoder decode)
+    : decode_(std::move(decode)), worker_([this](const std::stop_token& stop) { work(stop); })
 {}
 
 QImage PictureLookAhead::show(const QString& name, const std::vector<QString>& neighbours,
@@ -25,7 +24,7 @@ QImage PictureLookAhead::show(const QString& name, const std::vector<QString>& n
     if (prepared && platform::fileStamp(name) == prepared->stamp)
         shown = {std::move(prepared->picture), prepared->stamp};
     else
-        shown = platform::loadStampedPicture(name, box);
+        shown = decode_(name, box);
 
     lock.lock();
     if (enabled_ && !shown.picture.isNull() && shown.stamp)
@@ -80,7 +79,7 @@ void PictureLookAhead::work(const std::stop_token& stop)
         running_ = decode;
         lock.unlock();
 
-        platform::StampedPicture loaded = platform::loadStampedPicture(decode.name, decode.box);
+        platform::StampedPicture loaded = decode_(decode.name, decode.box);
 
         lock.lock();
         running_.reset();

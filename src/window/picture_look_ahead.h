@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/file_stamp.h"
+#include "platform/picture.h"
 
 #include <QImage>
 #include <QSize>
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -23,7 +25,11 @@
 class PictureLookAhead
 {
 public:
-    PictureLookAhead();
+    // Turns a photo file into its picture for a box of device pixels; called
+    // on the worker and on the thread that shows.
+    using Decoder = std::function<platform::StampedPicture(const QString& name, QSize box)>;
+
+    explicit PictureLookAhead(Decoder decode = platform::loadStampedPicture);
     PictureLookAhead(const PictureLookAhead&) = delete;
     PictureLookAhead& operator=(const PictureLookAhead&) = delete;
     // Waits for a decode that runs; those that wait are dropped.
@@ -70,6 +76,7 @@ private:
     bool isDecoding(const QString& name, QSize box) const;
     std::optional<Prepared> takePrepared(const QString& name, QSize box);
 
+    const Decoder decode_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     bool enabled_ = true;
