@@ -25,15 +25,6 @@ QImage directlyShown(const QString& name)
     return QPixmap::fromImage(platform::loadPicture(name, box)).toImage();
 }
 
-bool allGrey(const QImage& image)
-{
-    for (int y = 0; y < image.height(); y += 16)
-        for (int x = 0; x < image.width(); x += 16)
-            if (image.pixelColor(x, y) != QColor(Qt::gray))
-                return false;
-    return true;
-}
-
 // A file system keeps its times in ticks of its clock: a change within the
 // tick of the last one would leave every time of the file as it was.
 void waitForTheClockToPass(const fs::path& file)
@@ -153,7 +144,7 @@ TEST_P(ChangedAfterItWasPrepared, IsReadAgain)
         EXPECT_TRUE(nearColour(shownColour(*ui), GetParam().shown));
         EXPECT_TRUE(dialogs.messages.empty());
     } else {
-        EXPECT_TRUE(allGrey(ui->pictureLabel->pixmap().toImage()));
+        EXPECT_TRUE(showsGreyBox(*ui));
         EXPECT_EQ(dialogs.messageTexts(), QStringList{QStringLiteral("b.jpg を表示できません")});
     }
 }
