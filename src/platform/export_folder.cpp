@@ -38,9 +38,9 @@ struct ExportFolder::Handle
 namespace {
 
 // One buffer's worth of a plain read and write; 0 at the end of the source.
-ssize_t copyThroughBuffer(int in, int out, const std::string& from, const std::string& to)
+ssize_t copyThroughBuffer(int in, int out, std::vector<char>& buffer, const std::string& from,
+                          const std::string& to)
 {
-    static thread_local std::array<char, 1 << 17> buffer{};
     ssize_t got = 0;
     do {
         got = ::read(in, buffer.data(), buffer.size());
@@ -68,6 +68,7 @@ void copyBytes(int in, int out, const std::string& from, const std::string& to)
 {
     bool inKernel = true;
     bool copiedAny = false;
+    std::vector<char> buffer; // for reading and writing, where the kernel cannot copy
     for (;;) {
         ssize_t got = 0;
         if (inKernel) {
@@ -83,7 +84,8 @@ void copyBytes(int in, int out, const std::string& from, const std::string& to)
             if (got < 0)
                 fail("cannot copy " + from + " to " + to, errno);
         } else {
-            got = copyThroughBuffer(in, out, from, to);
+            buffer.resize(std::size_t{1} << 17);
+            got = copyThroughBuffer(in, out, buffer, from, to);
         }
         if (got == 0)
             return;
