@@ -7,7 +7,10 @@
 #include "support/case_name.h"
 #include "window_fixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <chrono>
 #include <ctime>
 #include <sys/stat.h>
@@ -219,17 +222,44 @@ TEST_F(PreparedPicture, RenamedToLowerCaseShowsTheSamePhotosUnderTheirNewNames)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(PreparedPicture, WindowClosedWhileANeighbourIsPreparedEndsCleanly)
+// The first photo small, its neighbour large enough that its decode is still
+// running when the window goes.
+class LargeNeighbour : public WindowTest
 {
-    // Large enough that its decode is still running when the window goes.
-    QImage large(3000, 2000, QImage::Format_RGB32);
-    for (int y = 0; y < large.height(); ++y)
-        for (int x = 0; x < large.width(); ++x)
-            large.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
-    photos.write("a.jpg", solidJpeg(Qt::red), localTime(2004, 5, 16, 12, 0));
-    photos.write("b.jpg", encodeImage(large, "JPEG", true), localTime(2004, 5, 16, 12, 1));
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        QImage large(3000, 2000, QImage::Format_RGB32);
+        for (int y = 0; y < large.height(); ++y)
+            for (int x = 0; x < large.width(); ++x)
+                large.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+        photos.write("a.jpg", solidJpeg(Qt::red), localTime(2004, 5, 16, 12, 0));
+        photos.write("b.jpg", encodeImage(large, "JPEG", true), localTime(2004, 5, 16, 12, 1));
+    }
+};
+
+TEST_F(LargeNeighbour, WindowClosedWhileItIsPreparedEndsCleanly)
+{
     startWith("a.jpg");
 
+    window.reset();
+    EXPECT_FALSE(isOpenHere(photos.path() / "b.jpg")) << "a decode outlived the window";
+}
+
+// As the program ends: 終了 closes the last window, the event loop returns,
+// then the window goes.
+TEST_F(LargeNeighbour, QuitWhileItIsPreparedEndsTheEventLoopWithSuccess)
+{
+    startWith("a.jpg");
+    window->show();
+    QTimer::singleShot(0, ui->exitAction, &QAction::trigger);
+    QTimer hang; // a loop that does not end fails instead
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    hang.start(20000);
+
+    EXPECT_EQ(QApplication::exec(), 0);
     window.reset();
     EXPECT_FALSE(isOpenHere(photos.path() / "b.jpg")) << "a decode outlived the window";
 }
