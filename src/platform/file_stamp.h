@@ -17,8 +17,12 @@ struct FileStamp
     std::uint64_t device = 0;
     std::uint64_t file = 0;
     std::int64_t size = 0;
-    std::int64_t modifiedNanoseconds = 0; // since the epoch
-    std::int64_t changedNanoseconds = 0;  // contents or status, since the epoch
+    // Each time in whole seconds since the epoch and the nanoseconds past
+    // them: a file may carry any time, beyond what nanoseconds alone can count.
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0; // contents or status
+    std::int64_t changedNanoseconds = 0;
     bool operator==(const FileStamp&) const = default;
 };
 
