@@ -66,6 +66,22 @@ std::filesystem::path makePhotoFolder()
     return folder;
 }
 
+std::filesystem::path makeProgressiveFolder()
+{
+    const auto folder = root()->path() / "progressive";
+    std::filesystem::create_directory(folder);
+    std::fprintf(stderr, "Making 3 progressive photos of %dx%d in %s ...\n", photoSize.width(),
+                 photoSize.height(), folder.c_str());
+    writePhoto(folder / photoName(0), 1, photoSize, 8, 92, true);
+    for (int i = 1; i < 3; ++i) {
+        std::filesystem::copy_file(folder / photoName(0), folder / photoName(i));
+        ::setModified(folder / photoName(i), static_cast<std::time_t>(1775000000 + 60 * i));
+    }
+    ::setModified(folder / photoName(0), static_cast<std::time_t>(1775000000));
+    ::sync();
+    return folder;
+}
+
 std::filesystem::path makeScanFolder()
 {
     const auto& photos = Fixtures::photoFolder();
@@ -102,6 +118,12 @@ std::map<std::string, Figure>& figures()
 const std::filesystem::path& Fixtures::photoFolder()
 {
     static const std::filesystem::path folder = makePhotoFolder();
+    return folder;
+}
+
+const std::filesystem::path& Fixtures::progressiveFolder()
+{
+    static const std::filesystem::path folder = makeProgressiveFolder();
     return folder;
 }
 

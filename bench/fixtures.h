@@ -15,6 +15,9 @@ struct Fixtures
     // 201 camera-sized photos, a few distinct pictures under 201 names,
     // with last-modified times out of name order.
     static const std::filesystem::path& photoFolder();
+    // Three camera-sized photos written in progressive scans, two of them
+    // copies of the first, named as the photo folder's first three.
+    static const std::filesystem::path& progressiveFolder();
     // The same 201 photos (hard links) among 20,000 other files.
     static const std::filesystem::path& scanFolder();
     // A scratch folder for reference copies.

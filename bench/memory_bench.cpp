@@ -105,10 +105,14 @@ int memoryChild(int argc, char* argv[])
     int shown = 0;
     if (browse && photoAlbum.count() > 0) {
         shown = 1;
+        // Looking at each photo long enough for its neighbours to be
+        // prepared: the most pictures the window holds.
+        window.waitForPreparedNeighbours();
         while (photoAlbum.currentIndex() < photoAlbum.count() - 1) {
             ui.nextButton->click();
             window.repaint();
             QApplication::processEvents();
+            window.waitForPreparedNeighbours();
             ++shown;
         }
     }

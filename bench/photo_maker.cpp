@@ -30,7 +30,7 @@ std::uint8_t clamp(int v)
 } // namespace
 
 void writePhoto(const std::filesystem::path& path, std::uint32_t seed, QSize size, int noise,
-                int quality)
+                int quality, bool progressive)
 {
     QImage image(size, QImage::Format_RGB888);
     XorShift random{seed * 2654435761u + 1};
@@ -69,6 +69,7 @@ void writePhoto(const std::filesystem::path& path, std::uint32_t seed, QSize siz
     }
     QImageWriter writer(QString::fromStdString(path.string()), "jpeg");
     writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
     if (!writer.write(image))
         throw std::runtime_error("cannot write " + path.string() + ": " +
                                  writer.errorString().toStdString());

@@ -1,18 +1,11 @@
 // Showing a photo: the program's own load against a full decode and a scale,
 // and a whole previous/next move in the window.
 
-#include "album/album.h"
-#include "bench_dialogs.h"
+#include "bench_window.h"
 #include "fixtures.h"
-#include "platform/files.h"
 #include "platform/picture.h"
-#include "support/window_controls.h"
-#include "window/main_window.h"
 
-#include <QApplication>
 #include <QImageReader>
-#include <QLabel>
-#include <QPushButton>
 
 namespace bench {
 
@@ -73,37 +66,18 @@ BENCHMARK(BM_ShowPhoto)
 // show the next one, and paint the window.
 void BM_MovePhoto(benchmark::State& state)
 {
-    const auto& folder = Fixtures::photoFolder();
-    album::Album photoAlbum;
-    BenchDialogs dialogs;
-    MainWindow window(photoAlbum, dialogs, platform::programFolder());
-    window.openCommandLine(QString::fromStdString((folder / firstPhotoName).string()));
-    window.show();
-    QApplication::processEvents();
-    const WindowControls ui(window);
-    if (photoAlbum.count() != photoCount || ui.pictureLabel->size() != box) {
+    // Without looking ahead: every move decodes its photo, the cost the
+    // look-ahead hides (see look_ahead_bench.cpp).
+    BenchWindow browser(Fixtures::photoFolder() / firstPhotoName, false);
+    if (!browser.opened(photoCount)) {
         state.SkipWithError("the window did not open the photo folder");
         return;
     }
-    bool forward = true;
-    const auto nextName = [&] {
-        if (photoAlbum.currentIndex() == photoAlbum.count() - 1)
-            forward = false;
-        else if (photoAlbum.currentIndex() == 0)
-            forward = true;
-        const album::Photo& next = photoAlbum.at(photoAlbum.currentIndex() + (forward ? 1 : -1));
-        return QString::fromStdString((folder / next.fileName.toStdString()).string());
-    };
     QString next;
     const PairTimes t = timePair(
-        state, [&] { next = nextName(); },
-        [&] { benchmark::DoNotOptimize(fullDecodeAndScale(next)); },
-        [&] {
-            (forward ? ui.nextButton : ui.previousButton)->click();
-            window.repaint();
-            QApplication::processEvents();
-        });
-    if (!dialogs.messages.isEmpty()) {
+        state, [&] { next = QString::fromStdString(browser.nextPhoto().string()); },
+        [&] { benchmark::DoNotOptimize(fullDecodeAndScale(next)); }, [&] { browser.move(); });
+    if (browser.showedMessage()) {
         state.SkipWithError("a move showed a message");
         return;
     }

@@ -4,6 +4,8 @@
 // both share, and what both sides take from it. Not part of the platform's
 // interface: only its .cpp files include this.
 
+#include "file_stamp.h"
+
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
@@ -23,9 +25,10 @@ inline std::size_t cp932CharacterLength(unsigned char first)
 // cut off at the end, becomes U+FFFD, and the reading goes on with the next.
 QString fromCp932Replacing(QByteArrayView bytes);
 
-// Opens the photo `name` of the current directory for reading into `file`,
-// when it is a regular file with content, without waiting on anything else
-// that may stand under its name. Its size, or nothing.
-std::optional<qint64> openPhoto(const QString& name, QFile& file);
+// Opens the photo `name` of the current directory, without waiting on
+// anything else that may stand under its name, and gives the stamp of what
+// it opened (its size among it), or nothing. Only a regular file with
+// content is left open for reading in `file`.
+std::optional<FileStamp> openPhoto(const QString& name, QFile& file);
 
 } // namespace platform::native

@@ -246,15 +246,10 @@ bool finalScanIsWhole(QFile& file, qint64 size)
     return whole;
 }
 
-} // namespace
-
-QImage loadPicture(const QString& name, QSize box)
+// The picture of the open regular file `file` of `fileSize` bytes, or a null
+// image.
+QImage readPicture(QFile& file, qint64 fileSize, QSize box)
 {
-    QFile file;
-    const std::optional<qint64> opened = native::openPhoto(name, file);
-    if (!opened)
-        return {};
-    const qint64 fileSize = *opened;
     uchar* bytes = file.map(0, fileSize);
     if (bytes == nullptr)
         return {};
@@ -289,6 +284,22 @@ QImage loadPicture(const QString& name, QSize box)
     if (image.size() != box)
         image = image.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+} // namespace
+
+StampedPicture loadStampedPicture(const QString& name, QSize box)
+{
+    QFile file;
+    StampedPicture loaded{{}, native::openPhoto(name, file)};
+    if (loaded.stamp && file.isOpen())
+        loaded.picture = readPicture(file, loaded.stamp->size, box);
+    return loaded;
+}
+
+QImage loadPicture(const QString& name, QSize box)
+{
+    return loadStampedPicture(name, box).picture;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_stamp.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -14,5 +16,15 @@ namespace platform {
 // its picture (a file that lacks only its end marker is shown), or claims a
 // size beyond any camera or beyond what its bytes can hold.
 QImage loadPicture(const QString& name, QSize box);
+
+// A picture as loadPicture gives it, and the stamp of the file it was read
+// from, taken from the open file before its first byte was read: a file that
+// changes after that has another stamp.
+struct StampedPicture
+{
+    QImage picture;
+    std::optional<FileStamp> stamp; // nothing when the file could not be opened
+};
+StampedPicture loadStampedPicture(const QString& name, QSize box);
 
 } // namespace platform

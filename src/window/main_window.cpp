@@ -5,7 +5,6 @@
 #include "help_document.h"
 #include "platform/date_text.h"
 #include "platform/native_names.h"
-#include "platform/picture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -226,6 +225,16 @@ void MainWindow::openCommandLine(const QString& commandLine)
         open(*folder);
 }
 
+void MainWindow::waitForPreparedNeighbours()
+{
+    pictures_.waitUntilIdle();
+}
+
+void MainWindow::setLookingAhead(bool on)
+{
+    pictures_.setEnabled(on);
+}
+
 void MainWindow::openFolder()
 {
     // A cancelled dialog changes nothing.
@@ -236,6 +245,9 @@ void MainWindow::openFolder()
 
 void MainWindow::open(const album::WorkFolder& folder)
 {
+    // The names of another folder, or of this one after a failed open, may
+    // mean other files.
+    pictures_.forget();
     switch (album_.open(folder)) {
     case album::Album::OpenResult::FolderUnavailable:
         dialogs_.messageBox(folder.path + QLatin1Char(' ') + cannotOpenText, messageTitle);
@@ -268,7 +280,8 @@ void MainWindow::showCurrentPhoto()
     // label scales to the same rounded size when it paints.
     const qreal ratio = pictureLabel_->devicePixelRatio();
     const QSize devicePixels = pictureLabel_->size() * ratio;
-    const QImage picture = platform::loadPicture(photo.fileName, devicePixels);
+    const QImage picture = pictures_.show(photo.fileName, neighbourNames(), devicePixels);
+    shownIndex_ = album_.currentIndex();
     QPixmap shown;
     if (picture.isNull()) {
         shown = QPixmap(devicePixels);
@@ -288,6 +301,21 @@ void MainWindow::showCurrentPhoto()
     // the current photo and no other photo can receive its comment.
     if (picture.isNull())
         dialogs_.messageBox(photo.fileName + QLatin1Char(' ') + cannotShowText, errorTitle);
+}
+
+// The photos beside the current one, the one in the direction of travel
+// first: the next move most likely goes on the same way.
+std::vector<QString> MainWindow::neighbourNames() const
+{
+    const int current = album_.currentIndex();
+    const bool backward = current < shownIndex_;
+    std::vector<QString> names;
+    for (const int step : {backward ? -1 : 1, backward ? 1 : -1}) {
+        const int index = current + step;
+        if (index >= 0 && index < album_.count())
+            names.push_back(album_.at(index).fileName);
+    }
+    return names;
 }
 
 void MainWindow::storeShownPhoto()
@@ -364,6 +392,7 @@ void MainWindow::exportAlbum()
 
 void MainWindow::lowerCaseFileNames()
 {
+    pictures_.forget(); // prepared under the old names
     // What was typed into the comment box stays there, not yet stored.
     const std::optional<QString> notRenamed = album_.lowerCaseFileNames();
     fileNameLabel_->setText(album_.current().fileName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album/album.h"
+#include "picture_look_ahead.h"
 #include "platform/dialogs.h"
 
 #include <QMainWindow>
@@ -29,6 +30,15 @@ public:
     // window is first shown. Nothing happens when it names no JPEG file.
     void openCommandLine(const QString& commandLine);
 
+    // Returns once the pictures of the shown photo's neighbours are prepared
+    // (or found not to be pictures): tests and benchmarks would race the
+    // worker otherwise.
+    void waitForPreparedNeighbours();
+    // Whether the neighbours of the shown photo are prepared while the user
+    // looks at it; on from the start. Off, every show decodes its photo: the
+    // benchmarks' measure of a window that does not look ahead.
+    void setLookingAhead(bool on);
+
 private slots:
     void openFolder();
     void showPrevious();
@@ -49,6 +59,7 @@ private:
     void open(const album::WorkFolder& folder);
     void move(const std::function<void()>& step);
     void showCurrentPhoto();
+    std::vector<QString> neighbourNames() const;
     void storeShownPhoto();
     void lockCommentWhenLeftOut();
 
@@ -68,4 +79,7 @@ private:
     QRadioButton* leaveOutButton_ = nullptr;
     QButtonGroup* choiceGroup_ = nullptr;
     QPlainTextEdit* commentEdit_ = nullptr;
+
+    PictureLookAhead pictures_;
+    int shownIndex_ = 0; // of the photo shown last, for the direction of travel
 };

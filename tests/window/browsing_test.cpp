@@ -327,15 +327,6 @@ protected:
     }
 };
 
-bool allGrey(const QImage& image)
-{
-    for (int y = 0; y < image.height(); y += 16)
-        for (int x = 0; x < image.width(); x += 16)
-            if (image.pixelColor(x, y) != QColor(Qt::gray))
-                return false;
-    return true;
-}
-
 TEST_P(BrokenPicture, MoveShowsTheWholePhotoWithAGreyBoxThenSaysSo)
 {
     startWith("a.jpg");
@@ -351,7 +342,7 @@ TEST_P(BrokenPicture, MoveShowsTheWholePhotoWithAGreyBoxThenSaysSo)
         nameShown = ui->fileNameLabel->text();
         commentShown = ui->commentEdit->toPlainText();
         leftOutShown = ui->leaveOutButton->isChecked() && ui->commentEdit->isReadOnly();
-        greyShown = allGrey(ui->pictureLabel->pixmap().toImage());
+        greyShown = showsGreyBox(*ui);
     };
     ui->nextButton->click();
 
@@ -390,7 +381,7 @@ TEST_P(BrokenOldest, OpeningStillHandsOverWithAllFourButtons)
     startWith("b.jpg");
     EXPECT_EQ(dialogs.messageTexts(), QStringList{QStringLiteral("a.jpg を表示できません")});
     EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("a.jpg"));
-    EXPECT_TRUE(allGrey(ui->pictureLabel->pixmap().toImage()));
+    EXPECT_TRUE(showsGreyBox(*ui));
     for (QPushButton* b :
          {ui->previousButton, ui->nextButton, ui->exportButton, ui->lowerCaseButton})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();

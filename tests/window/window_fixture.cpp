@@ -68,6 +68,16 @@ QByteArray solidJpeg(QColor colour, int width, int height)
     return bytes;
 }
 
+bool showsGreyBox(const WindowControls& ui)
+{
+    const QImage shown = ui.pictureLabel->pixmap().toImage();
+    for (int y = 0; y < shown.height(); y += 16)
+        for (int x = 0; x < shown.width(); x += 16)
+            if (shown.pixelColor(x, y) != QColor(Qt::gray))
+                return false;
+    return true;
+}
+
 QColor shownColour(const WindowControls& ui, QPoint at)
 {
     return ui.pictureLabel->pixmap().toImage().pixelColor(at);

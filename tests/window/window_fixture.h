@@ -67,5 +67,8 @@ QByteArray solidJpeg(QColor colour, int width = 64, int height = 48);
 // The colour at a point of what the image box shows.
 QColor shownColour(const WindowControls& ui, QPoint at = {320, 240});
 
+// Whether the image box shows the grey of a photo that cannot be shown.
+bool showsGreyBox(const WindowControls& ui);
+
 // Runs the event loop until `done` holds or `ms` pass.
 bool waitUntil(const std::function<bool()>& done, int ms = 5000);

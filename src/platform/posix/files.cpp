@@ -205,7 +205,7 @@ void renameNoReplace(const QString& fromName, const QString& toName)
     fail("cannot rename " + from, EEXIST);
 }
 
-std::optional<qint64> native::openPhoto(const QString& name, QFile& file)
+std::optional<FileStamp> native::openPhoto(const QString& name, QFile& file)
 {
     // Opened by its bytes: a name need not be valid UTF-8 here. Not blocking,
     // so a pipe put in a photo's place cannot stall the window.
@@ -213,12 +213,13 @@ std::optional<qint64> native::openPhoto(const QString& name, QFile& file)
     if (!fd.isOpen())
         return std::nullopt;
     struct stat status = {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+    if (::fstat(fd.get(), &status) != 0)
         return std::nullopt;
-    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return std::nullopt;
-    fd.release(); // the file closes it from here
-    return status.st_size;
+    const FileStamp stamp = posix::stampOf(status);
+    if (S_ISREG(status.st_mode) && status.st_size > 0 &&
+        file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        fd.release(); // the file closes it from here
+    return stamp;
 }
 
 std::filesystem::path programFolder()

@@ -3,7 +3,11 @@
 // What the POSIX implementations of the file services share. Not part of the
 // platform's interface: only its .cpp files include this.
 
+#include "file_stamp.h"
+
 #include <string>
+
+struct stat;
 
 namespace platform::posix {
 
@@ -16,5 +20,8 @@ namespace platform::posix {
 // systems of the older kind, NFS), a plain rename follows a look that finds
 // `to` free.
 int renameWithoutReplacing(int fromDir, const char* from, int toDir, const char* to);
+
+// The stamp of the file that `status` describes.
+FileStamp stampOf(const struct stat& status);
 
 } // namespace platform::posix

@@ -192,7 +192,7 @@ std::filesystem::path programFolder()
     }
 }
 
-std::optional<qint64> native::openPhoto(const QString& name, QFile& file)
+std::optional<FileStamp> native::openPhoto(const QString& name, QFile& file)
 {
     // Held without delete sharing while Qt opens it too: the name cannot be
     // given to another file in between.
@@ -201,15 +201,14 @@ std::optional<qint64> native::openPhoto(const QString& name, QFile& file)
                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!held.isOpen())
         return std::nullopt;
+    const auto stamp = windows::stampOf(held.get());
     // A device name ("CON.jpg" is the console) is no photo.
-    LARGE_INTEGER size = {};
-    if (GetFileType(held.get()) != FILE_TYPE_DISK || !GetFileSizeEx(held.get(), &size) ||
-        size.QuadPart <= 0)
-        return std::nullopt;
-    file.setFileName(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return size.QuadPart;
+    if (stamp && GetFileType(held.get()) == FILE_TYPE_DISK && stamp->size > 0) {
+        file.setFileName(name);
+        // Left closed when Qt cannot open it: no picture then.
+        static_cast<void>(file.open(QIODevice::ReadOnly));
+    }
+    return stamp;
 }
 
 } // namespace platform

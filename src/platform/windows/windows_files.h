@@ -4,8 +4,10 @@
 // the platform's interface: only its .cpp files include this.
 
 #include "date_text.h"
+#include "file_stamp.h"
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <utility>
 #include <windows.h>
@@ -70,6 +72,9 @@ std::string errorText(DWORD error);
 
 // A file time (UTC) as local time, whole seconds.
 OleDate oleDateFromFileTime(const FILETIME& time);
+
+// The stamp of the open file `file`, or nothing when it cannot be examined.
+std::optional<FileStamp> stampOf(HANDLE file);
 
 // Whether the entry `name` of the current directory is spelled exactly so.
 bool spelledOnDisk(const QString& name);

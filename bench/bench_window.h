@@ -1,0 +1,41 @@
+#pragma once
+
+#include "album/album.h"
+#include "bench_dialogs.h"
+#include "support/window_controls.h"
+#include "window/main_window.h"
+
+#include <QString>
+#include <filesystem>
+
+namespace bench {
+
+// The program's window over the folder of `photo`, started as the command
+// line starts it and painted; with `lookingAhead` off it decodes each photo
+// when it is shown, as the window did before it prepared neighbours.
+class BenchWindow
+{
+public:
+    explicit BenchWindow(const std::filesystem::path& photo, bool lookingAhead = true);
+
+    // Whether the folder opened with its photo shown and no message.
+    bool opened(int photoCount) const;
+    // Whether any message was shown.
+    bool showedMessage() const { return !dialogs_.messages.isEmpty(); }
+    // The file the next move() shows: back and forth through the folder.
+    std::filesystem::path nextPhoto();
+    // A previous or next move, as the user presses it, until it is painted.
+    void move();
+
+    MainWindow& window() { return window_; }
+
+private:
+    const std::filesystem::path folder_;
+    album::Album album_;
+    BenchDialogs dialogs_;
+    MainWindow window_;
+    const WindowControls ui_;
+    bool forward_ = true;
+};
+
+} // namespace bench

@@ -1,0 +1,176 @@
+// The window's look-ahead: a move to a neighbour prepared while the user
+// looked at a photo, against libjpeg's own eighth-size decode of that photo;
+// moves that come too quickly for any preparation and a start with a photo on
+// the command line, against the same window without the look-ahead.
+
+#include "bench_window.h"
+#include "fixtures.h"
+
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstdio> // jpeglib.h needs FILE
+#include <optional>
+#include <vector>
+// after cstdio
+#include <jpeglib.h>
+
+namespace bench {
+
+namespace {
+
+// The least any viewer of a camera photo pays: the file read and decoded by
+// libjpeg at an eighth of its size, the smallest scale it offers.
+std::vector<unsigned char> libjpegEighth(const std::filesystem::path& path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    jpeg_decompress_struct info = {};
+    jpeg_error_mgr errors = {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    const std::size_t stride = std::size_t{info.output_width} * info.output_components;
+    std::vector<unsigned char> pixels(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        unsigned char* row = pixels.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return pixels;
+}
+
+constexpr double frameSeconds = 0.016;
+
+// Whether a ratio shows no slowdown to the two places it is printed with.
+bool noSlower(double ratio)
+{
+    return ratio < 1.005;
+}
+
+// The argument: 0 for baseline photos (the photo folder), 1 for progressive.
+void BM_MoveToPreparedNeighbour(benchmark::State& state)
+{
+    const bool progressive = state.range(0) == 1;
+    const auto& folder = progressive ? Fixtures::progressiveFolder() : Fixtures::photoFolder();
+    BenchWindow browser(folder / firstPhotoName);
+    if (!browser.opened(progressive ? 3 : photoCount)) {
+        state.SkipWithError("the window did not open the photo folder");
+        return;
+    }
+    std::filesystem::path next;
+    const PairTimes t = timePair(
+        state,
+        [&] {
+            next = browser.nextPhoto();
+            browser.window().waitForPreparedNeighbours(); // the user looked a while
+        },
+        [&] { benchmark::DoNotOptimize(libjpegEighth(next)); }, [&] { browser.move(); });
+    if (browser.showedMessage()) {
+        state.SkipWithError("a move showed a message");
+        return;
+    }
+    const double faster = 1 / t.ratio();
+    state.counters["faster"] = faster;
+    const char* kind = progressive ? "progressive" : "baseline";
+    recordFigure({printed("5%s. Move to a prepared neighbour, %s 6000x4000 (command to painted "
+                          "picture), against libjpeg's 1/8 decode of the photo",
+                          progressive ? "b" : "a", kind),
+                  printed("%.1fx faster", faster), faster, "at least 4x faster and under 16 ms",
+                  true, faster >= 4.0 && t.medianOurs() < frameSeconds,
+                  printed("%.2f ms a move against %.1f ms", t.medianOurs() * 1e3,
+                          t.medianReference() * 1e3)});
+}
+BENCHMARK(BM_MoveToPreparedNeighbour)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
+
+// Moves back to back, each pressed as soon as the one before is painted: the
+// look-ahead has no time to finish, and must not slow them down.
+void BM_MovesBackToBack(benchmark::State& state)
+{
+    constexpr int moves = 8;
+    const auto photo = Fixtures::photoFolder() / firstPhotoName;
+    BenchWindow lookingAhead(photo);
+    BenchWindow decodingEach(photo, false);
+    if (!lookingAhead.opened(photoCount) || !decodingEach.opened(photoCount)) {
+        state.SkipWithError("the window did not open the photo folder");
+        return;
+    }
+    const PairTimes t = timePair(
+        state,
+        [&] {
+            // Nothing prepared when the presses start, and no decode left
+            // running beside the other window's moves.
+            lookingAhead.window().waitForPreparedNeighbours();
+            lookingAhead.window().setLookingAhead(false);
+            lookingAhead.window().setLookingAhead(true);
+        },
+        [&] {
+            for (int i = 0; i < moves; ++i)
+                decodingEach.move();
+        },
+        [&] {
+            for (int i = 0; i < moves; ++i)
+                lookingAhead.move();
+        });
+    if (lookingAhead.showedMessage() || decodingEach.showedMessage()) {
+        state.SkipWithError("a move showed a message");
+        return;
+    }
+    state.counters["ratio"] = t.ratio();
+    recordFigure({"5c. Moves back to back, baseline 6000x4000, against the same moves without "
+                  "looking ahead",
+                  printed("%.2fx the time", t.ratio()), t.ratio(), "no slower: at most 1.00x", true,
+                  noSlower(t.ratio()),
+                  printed("%.1f ms a move against %.1f ms", t.medianOurs() * 1e3 / moves,
+                          t.medianReference() * 1e3 / moves)});
+}
+BENCHMARK(BM_MovesBackToBack)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// From a new window to its first photo painted, as `miramido PHOTO` starts:
+// the first show must not wait for the look-ahead it starts.
+void BM_StartWithPhoto(benchmark::State& state)
+{
+    const auto photo = Fixtures::photoFolder() / firstPhotoName;
+    std::optional<BenchWindow> lookingAhead;
+    std::optional<BenchWindow> decodingEach;
+    const PairTimes t = timePair(
+        state,
+        [&] {
+            // Both closed, untimed, before each pair of starts: the end waits
+            // for a decode that runs.
+            if (lookingAhead && decodingEach) {
+                lookingAhead.reset();
+                decodingEach.reset();
+            }
+        },
+        [&] { decodingEach.emplace(photo, false); }, [&] { lookingAhead.emplace(photo); });
+    if (!lookingAhead || !lookingAhead->opened(photoCount) || !decodingEach ||
+        !decodingEach->opened(photoCount)) {
+        state.SkipWithError("the window did not open the photo folder");
+        return;
+    }
+    state.counters["ratio"] = t.ratio();
+    recordFigure(
+        {"5d. Start with a photo on the command line (window to painted photo), "
+         "against the same start without looking ahead",
+         printed("%.2fx the time", t.ratio()), t.ratio(), "no slower: at most 1.00x", true,
+         noSlower(t.ratio()),
+         printed("%.1f ms against %.1f ms", t.medianOurs() * 1e3, t.medianReference() * 1e3)});
+}
+BENCHMARK(BM_StartWithPhoto)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+} // namespace bench
