@@ -35,6 +35,24 @@ struct PageCase
     Systems systems = Systems::All;
 };
 
+// A byte of a POSIX name that is not UTF-8 is given by its value in the
+// address. A Windows name may hold a lone surrogate instead, which no
+// encoding carries: its reference stands in both places.
+const std::string notUtf8Body = std::string("<TITLE>名前 2004/5/16(Sun)</TITLE>\r\n"
+                                            "</HEAD>\r\n"
+                                            "<BODY text=\"#000000\" bgcolor=\"#FFFFFF\">\r\n"
+                                            "\r\n"
+                                            "<H2>名前</H2>\r\n"
+                                            "<HR>\r\n"
+                                            "2004年5月16日(日)<BR>\r\n"
+                                            "<BR>\r\n") +
+                                (onWindows ? R"(<IMG SRC="x&#56575;.jpg" ALT="x&#56575;.jpg")"
+                                           : R"(<IMG SRC="x%FF.jpg" ALT="x&#65533;.jpg")") +
+                                " WIDTH=\"640\" HEIGHT=\"480\" VSPACE=\"5\"><BR>\r\n"
+                                "09:06 \r\n"
+                                "<BR>\r\n"
+                                "<BR>\r\n";
+
 void PrintTo(const PageCase& c, std::ostream* os)
 {
     *os << c.what;
@@ -314,45 +332,11 @@ INSTANTIATE_TEST_SUITE_P(
              "09:05 \r\n"
              "<BR>\r\n"
              "<BR>\r\n"},
-         // A byte of a POSIX name that is not UTF-8 is given by its value in
-         // the address. A Windows name may hold a lone surrogate instead, which
-         // no encoding carries: its reference stands in both places.
          PageCase{"a name that is not utf-8",
                   {{"x" + lone + ".jpg", 5, 16, 9, 6, "", 0}},
                   "名前",
                   {},
-                  "<TITLE>名前 2004/5/16(Sun)</TITLE>\r\n"
-                  "</HEAD>\r\n"
-                  "<BODY text=\"#000000\" bgcolor=\"#FFFFFF\">\r\n"
-                  "\r\n"
-                  "<H2>名前</H2>\r\n"
-                  "<HR>\r\n"
-                  "2004年5月16日(日)<BR>\r\n"
-                  "<BR>\r\n"
-                  "<IMG SRC=\"x%FF.jpg\" ALT=\"x&#65533;.jpg\" WIDTH=\"640\" HEIGHT=\"480\" "
-                  "VSPACE=\"5\"><BR>\r\n"
-                  "09:06 \r\n"
-                  "<BR>\r\n"
-                  "<BR>\r\n",
-                  Systems::Posix},
-         PageCase{"a name that is not utf-8",
-                  {{"x" + lone + ".jpg", 5, 16, 9, 6, "", 0}},
-                  "名前",
-                  {},
-                  "<TITLE>名前 2004/5/16(Sun)</TITLE>\r\n"
-                  "</HEAD>\r\n"
-                  "<BODY text=\"#000000\" bgcolor=\"#FFFFFF\">\r\n"
-                  "\r\n"
-                  "<H2>名前</H2>\r\n"
-                  "<HR>\r\n"
-                  "2004年5月16日(日)<BR>\r\n"
-                  "<BR>\r\n"
-                  "<IMG SRC=\"x&#56575;.jpg\" ALT=\"x&#56575;.jpg\" WIDTH=\"640\" HEIGHT=\"480\" "
-                  "VSPACE=\"5\"><BR>\r\n"
-                  "09:06 \r\n"
-                  "<BR>\r\n"
-                  "<BR>\r\n",
-                  Systems::Windows},
+                  notUtf8Body.c_str()},
          // A URL reads "\" as "/", "photo:" as a scheme, drops tabs and line
          // breaks, and the spaces that begin it; a line break would also end
          // a page line without CR.
