@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing for: program | test | bench.
+# Installs the Debian packages that are missing for: program | test | bench | windows.
 set -euo pipefail
 what="${1:-program}"
 
@@ -14,6 +14,12 @@ case "$what" in
                    lintian desktop-file-utils appstream man-db exfat-fuse exfatprogs) ;;
     bench)
         packages+=(libbenchmark-dev) ;;
+    windows)
+        # The cross build for Windows (scripts/build-qt-windows.sh adds what building
+        # Qt needs), its tests under wine (GoogleTest built from Debian's sources)
+        # and the Windows program's session in a virtual display.
+        packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest xvfb xauth xdotool xclip
+                   python3) ;;
 esac
 
 missing=()

@@ -4,6 +4,7 @@
 #include "platform/ansi_text.h"
 #include "platform/export_folder.h"
 #include "platform/files.h"
+#include "platform/native_names.h"
 
 #include <QtDebug>
 #include <algorithm>
@@ -66,7 +67,10 @@ void exportAlbum(std::span<const Photo> photos, const QString& shownFolder,
     }
     // Only a complete page is announced and opened.
     dialogs.messageBox(shownFolder + createdText, messageTitle);
-    dialogs.openDocument(platform::currentDirectory() + QLatin1Char('/') + pageName);
+    const std::filesystem::path pagePath = platform::toPath(platform::currentDirectory()) /
+                                           platform::toPath(outputFolder) /
+                                           platform::toPath(pageFileName);
+    dialogs.openDocument(platform::fromPath(pagePath));
 }
 
 } // namespace album

@@ -15,7 +15,6 @@ inline const QString errorTitle = QStringLiteral("エラー");
 
 inline const QString outputFolder = QStringLiteral("showcase");
 inline const QString pageFileName = QStringLiteral("index.html");
-inline const QString pageName = QStringLiteral("showcase/index.html");
 inline const QString templateName = QStringLiteral("def_list.txt");
 
 inline const QString willCreateText =

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/native_names.h"
 
+#include <QFileInfo>
 #include <filesystem>
 #include <system_error>
 
@@ -10,7 +11,7 @@ namespace album {
 
 namespace {
 
-const QChar separator = QLatin1Char('/');
+using platform::separator;
 
 // A file in the root folder: its folder text is empty, and the root is meant.
 QString folderOrRoot(const QString& folder)
@@ -50,14 +51,16 @@ std::optional<WorkFolder> folderFromCommandLine(const QString& commandLine)
 
     qsizetype p = commandLine.indexOf(separator);
     if (p < 0) {
-        // A bare file name names a file of the current directory.
-        if (!hasJpegExtension(commandLine))
+        // A bare file name names a file of the current directory; a path
+        // written otherwise ("C:a.jpg" or "C:/a.jpg" on Windows) names none.
+        if (!hasJpegExtension(commandLine) || QFileInfo(commandLine).fileName() != commandLine)
             return std::nullopt;
         const QString here = platform::currentDirectory();
         return WorkFolder{here, here};
     }
 
-    // The text before the first "/" starts the shown path unchanged; every
+    // The text before the first separator (a drive such as "C:" on Windows)
+    // starts the shown path unchanged and is never looked up; every
     // folder level below it is shown as it is stored on disk. The levels are
     // looked up before the name is tested, and at most 201 of them.
     QString shownPath = commandLine.left(p);

@@ -81,28 +81,13 @@ DateTimeParts fromOleDate(OleDate value)
     return p;
 }
 
-OleDate oleDateFromTime(std::time_t t)
+OleDate toOleDateInRange(const DateTimeParts& parts)
 {
-    // Dates reach from the year 100 to 9999. A file time beyond them (a tmpfs
-    // keeps any 64-bit time) is given as the nearest end, so that every date
-    // of the album has its texts.
-    static const DateTimeParts first{100, 1, 1, 0, 0, 0};
-    static const DateTimeParts last{9999, 12, 31, 23, 59, 59};
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr)
-        return toOleDate(t < 0 ? first : last);
-    if (local.tm_year + 1900 < first.year)
-        return toOleDate(first);
-    if (local.tm_year + 1900 > last.year)
-        return toOleDate(last);
-    DateTimeParts p;
-    p.year = local.tm_year + 1900;
-    p.month = local.tm_mon + 1;
-    p.day = local.tm_mday;
-    p.hour = local.tm_hour;
-    p.minute = local.tm_min;
-    p.second = std::min(local.tm_sec, 59); // a leap second has no OLE form
-    return toOleDate(p);
+    if (parts.year < firstDate.year)
+        return toOleDate(firstDate);
+    if (parts.year > lastDate.year)
+        return toOleDate(lastDate);
+    return toOleDate(parts);
 }
 
 QString dateTextGeneral(OleDate value)

@@ -23,6 +23,13 @@ struct DateTimeParts
 OleDate toOleDate(const DateTimeParts& parts);
 DateTimeParts fromOleDate(OleDate value);
 
+// Dates reach from the year 100 to 9999. A file time beyond them (a tmpfs
+// keeps any 64-bit time) is given as the nearest end, so that every date of
+// the album has its texts.
+inline constexpr DateTimeParts firstDate{100, 1, 1, 0, 0, 0};
+inline constexpr DateTimeParts lastDate{9999, 12, 31, 23, 59, 59};
+OleDate toOleDateInRange(const DateTimeParts& parts);
+
 // The file-system time `t` as local time, truncated to whole seconds.
 OleDate oleDateFromTime(std::time_t t);
 

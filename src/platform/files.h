@@ -18,15 +18,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The separator of folders in a path, as the user sees it and as the system
+// takes it.
+extern const QChar separator;
+
 // The "*.jpg" listing of the current directory: names that end in ".jpg" in
 // any letter case and that are regular files (a symbolic link counts when it
-// leads to one). The directory's own order is arbitrary here, so the names
-// come sorted as a case-insensitive file system lists them: letter case
-// ignored, names equal but for case then by their exact text. Photos taken in
-// the same second keep one order from run to run.
+// leads to one). A folder that keeps its names in an order of its own (on
+// Windows) lists them in that order; where the directory's own order is
+// arbitrary (on POSIX systems), the names come sorted as a case-insensitive
+// file system lists them: by listingOrderLess. Photos taken in the same
+// second keep one order from run to run.
 QStringList listJpegFiles();
 
-// Ordering used by the listing.
+// The order in which the Windows file system keeps the names of a folder:
+// letter case ignored, names equal but for case then by their exact text.
 bool listingOrderLess(const QString& a, const QString& b);
 
 // Last-modified time of a file in the current directory, local time, whole

@@ -1,8 +1,6 @@
 #include "picture.h"
 
-#include "native_names.h"
-#include "posix_files.h"
-#include "unique_fd.h"
+#include "native.h"
 
 #include <QFile>
 #include <QImageIOHandler>
@@ -12,11 +10,9 @@
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
-#include <fcntl.h>
 #include <jpeglib.h>
 // after jpeglib.h
 #include <jerror.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace platform {
@@ -294,22 +290,10 @@ QImage readPicture(QFile& file, qint64 fileSize, QSize box)
 
 StampedPicture loadStampedPicture(const QString& name, QSize box)
 {
-    // Opened by its bytes: a name need not be valid UTF-8 here. Not blocking,
-    // so a pipe put in a photo's place cannot stall the window.
-    UniqueFd fd(::open(nameToNative(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.isOpen())
-        return {};
-    struct stat status = {};
-    if (::fstat(fd.get(), &status) != 0)
-        return {};
-    StampedPicture loaded{{}, posix::stampOf(status)};
-    if (!S_ISREG(status.st_mode) || status.st_size <= 0)
-        return loaded;
     QFile file;
-    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return loaded;
-    fd.release(); // the file closes it from here
-    loaded.picture = readPicture(file, status.st_size, box);
+    StampedPicture loaded{{}, native::openPhoto(name, file)};
+    if (loaded.stamp && file.isOpen())
+        loaded.picture = readPicture(file, loaded.stamp->size, box);
     return loaded;
 }
 

@@ -1,9 +1,9 @@
 #include "qt_dialogs.h"
 
-#include "native_names.h"
+#include "desktop.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -12,8 +12,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTranslator>
-#include <QUrl>
-#include <filesystem>
 
 namespace platform {
 
@@ -84,17 +82,13 @@ OpenFileChoice QtDialogs::openFileDialog(const QString& filter)
         QFileDialog::HideNameFilterDetails);
     if (path.isEmpty())
         return {};
-    return {path, QFileInfo(path).fileName()};
+    // Qt writes "/" between folders on every system; the user sees the system's own.
+    return {QDir::toNativeSeparators(path), QFileInfo(path).fileName()};
 }
 
 void QtDialogs::openDocument(const QString& absolutePath)
 {
-    // A missing file is not handed on: the desktop's opener would answer it
-    // with an error window of its own, and a failure here shows nothing.
-    std::error_code error;
-    if (!std::filesystem::exists(toPath(absolutePath), error))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath));
+    openWithDesktop(absolutePath);
 }
 
 std::unique_ptr<Progress> QtDialogs::startProgress(const QString& label, int total)

@@ -8,12 +8,9 @@
 
 #include <QStringList>
 #include <chrono>
-#include <fcntl.h>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -140,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    true, allCopies, Page::Complete, false},
         FailureRow{"photo_removed_after_scan",
-                   [](ProcedureFixture& fx) { fs::remove(fx.work.path() / "海 1.jpg"); },
+                   [](ProcedureFixture& fx) { fs::remove(fx.work.path() / pathOf("海 1.jpg")); },
                    false,
                    {"DSC0001.JPG"},
                    Page::None,
@@ -158,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Another program moves "showcase" away while the export runs and puts a link
 // to another folder in its place: nothing lands in that folder, what was made
-// stays in the moved one, and the export fails.
+// stays in the moved one, and the export fails. On Windows the export holds
+// the folder, and the move is refused: the export completes in it.
 struct SwapCase
 {
     const char* what;
@@ -184,16 +182,26 @@ TEST_P(ShowcaseSwapped, NothingLandsOutsideTheFolderMade)
     const fs::path other = fx.work.path() / "other";
     const fs::path moved = fx.work.path() / "moved";
     const auto otherBefore = snapshot(other);
-    c.arrange(fx, [&fx, moved] {
-        fs::rename(fx.showcase(), moved);
-        fs::create_directory_symlink("other", fx.showcase());
+    std::error_code moveError;
+    c.arrange(fx, [&fx, moved, &moveError] {
+        fs::rename(fx.showcase(), moved, moveError);
+        if (!moveError)
+            fs::create_directory_symlink("other", fx.showcase());
     });
 
     fx.run();
 
+    EXPECT_EQ(snapshot(other), otherBefore);
+    if (onWindows) {
+        EXPECT_TRUE(moveError) << "a folder that the export holds is not moved";
+        EXPECT_EQ(fx.dialogs.messages, (std::vector<Message>{firstMessage, createdMessage}));
+        EXPECT_EQ(entries(fx.showcase()), allCopies);
+        EXPECT_EQ(bytesOf(fx.work.read("showcase/index.html")), expectedPage(albumTitleAnsi));
+        return;
+    }
+    ASSERT_FALSE(moveError);
     EXPECT_EQ(fx.dialogs.messages, (std::vector<Message>{firstMessage, failedMessage}));
     EXPECT_TRUE(fx.dialogs.openedDocuments.isEmpty());
-    EXPECT_EQ(snapshot(other), otherBefore);
     EXPECT_EQ(entries(moved), c.madeFolder);
     for (const std::string& name : c.madeFolder) {
         if (name != "index.html") {
@@ -234,12 +242,15 @@ TEST(ExportProcedure, ANamedPipeAsTemplateFailsWithoutWaiting)
     ProcedureFixture fx;
     const fs::path pipe = fx.program.path() / "def_list.txt";
     fs::remove(pipe);
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    if (!makeNamedPipe(pipe)) {
+        ASSERT_TRUE(onWindows);
+        GTEST_SKIP() << "Windows keeps no named pipes among files";
+    }
 
     auto exported = std::async(std::launch::async, [&fx] { fx.run(); });
     if (exported.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         // A writer that comes and goes lets the export go on, so the test ends.
-        ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+        releaseNamedPipe(pipe);
         exported.wait();
         FAIL() << "the export waited on the named pipe";
     }
@@ -272,6 +283,9 @@ TEST(ExportProcedure, SucceedsAgainOnceTheTemplateIsBackAndShowcaseDeleted)
 // upgrade, and puts an absolute link to it beside the program.
 TEST(ExportProcedure, ReadsTheTemplateThroughALinkBesideTheProgram)
 {
+    if (onWindows)
+        GTEST_SKIP() << "mingw's and wine's files know no symbolic links, and the Windows "
+                        "program keeps its template beside it";
     ProcedureFixture fx;
     TestFolder etc;
     fs::rename(fx.program.path() / "def_list.txt", etc.path() / "def_list.txt");

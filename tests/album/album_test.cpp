@@ -35,6 +35,7 @@ struct ScanCase
     const char* what;
     std::vector<FileSpec> files;
     std::vector<std::string> expected;
+    Systems systems = Systems::All;
 };
 
 void PrintTo(const ScanCase& c, std::ostream* os)
@@ -72,27 +73,35 @@ TEST_P(ScanOrder, ListsOldestFirstAndKeepsNameOrderForTies)
     }
 }
 
+// Windows holds no two names that differ in letter case alone.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanOrder,
-    ::testing::Values(
-        ScanCase{"times 05 01 03",
-                 {{"a.jpg", 5}, {"b.jpg", 1}, {"c.jpg", 3}},
-                 {"b.jpg", "c.jpg", "a.jpg"}},
-        ScanCase{"one photo", {{"only.jpg", 0}}, {"only.jpg"}},
-        ScanCase{"ties keep name order, case ignored",
-                 {{"dsc3.jpg", 1}, {"DSC2.JPG", 1}, {"Dsc1.Jpg", 1}, {"early.jpg", 0}},
-                 {"early.jpg", "Dsc1.Jpg", "DSC2.JPG", "dsc3.jpg"}},
-        ScanCase{"names equal but for case, then exact text",
-                 {{"b.jpg", 2}, {"B.JPG", 2}, {"a.jpg", 2}},
-                 {"a.jpg", "B.JPG", "b.jpg"}},
-        // Listed p1 p2 p3 p4: p2 and p4 share a second with p3 between them.
-        ScanCase{"equal times apart in the listing keep its order",
-                 {{"p1.jpg", 3}, {"p2.jpg", 1}, {"p3.jpg", 2}, {"p4.jpg", 1}},
-                 {"p2.jpg", "p4.jpg", "p3.jpg", "p1.jpg"}},
-        ScanCase{
-            "capitals kept as listed; other names skipped",
-            {{"DSC00001.JPG", 3}, {"notes.txt", 0}, {"x.jpeg", 0}, {"y.jpg.bak", 0}, {"p.jpg", 4}},
-            {"DSC00001.JPG", "p.jpg"}}),
+    ::testing::ValuesIn(casesHere<ScanCase>(
+        {ScanCase{"times 05 01 03",
+                  {{"a.jpg", 5}, {"b.jpg", 1}, {"c.jpg", 3}},
+                  {"b.jpg", "c.jpg", "a.jpg"}},
+         ScanCase{"one photo", {{"only.jpg", 0}}, {"only.jpg"}},
+         ScanCase{"ties keep name order, case ignored",
+                  {{"dsc3.jpg", 1}, {"DSC2.JPG", 1}, {"Dsc1.Jpg", 1}, {"early.jpg", 0}},
+                  {"early.jpg", "Dsc1.Jpg", "DSC2.JPG", "dsc3.jpg"}},
+         ScanCase{"names equal but for case, then exact text",
+                  {{"b.jpg", 2}, {"B.JPG", 2}, {"a.jpg", 2}},
+                  {"a.jpg", "B.JPG", "b.jpg"},
+                  Systems::Posix},
+         // Listed p1 p2 p3 p4: p2 and p4 share a second with p3 between them.
+         ScanCase{"equal times apart in the listing keep its order",
+                  {{"p1.jpg", 3}, {"p2.jpg", 1}, {"p3.jpg", 2}, {"p4.jpg", 1}},
+                  {"p2.jpg", "p4.jpg", "p3.jpg", "p1.jpg"}},
+         // "photo.jpgx" has the short 8.3 name "PHOTO~1.JPG", which "*.jpg"
+         // matches on Windows.
+         ScanCase{"capitals kept as listed; other names skipped",
+                  {{"DSC00001.JPG", 3},
+                   {"notes.txt", 0},
+                   {"x.jpeg", 0},
+                   {"y.jpg.bak", 0},
+                   {"photo.jpgx", 0},
+                   {"p.jpg", 4}},
+                  {"DSC00001.JPG", "p.jpg"}}})),
     CaseName());
 
 TEST(Scan, ManyPhotosOfTheSameSecondKeepTheListingOrder)
@@ -121,13 +130,18 @@ TEST(Scan, SkipsFoldersAndKeepsLinksToFiles)
     TestFolder folder;
     folder.write("real.jpg", "x", localTime(2004, 5, 16, 9, 0, 0));
     std::filesystem::create_directory(folder.path() / "folder.jpg");
-    std::filesystem::create_symlink("real.jpg", folder.path() / "link.jpg");
-    std::filesystem::create_symlink("missing", folder.path() / "dangling.jpg");
+    // mingw's and wine's files know no symbolic links.
+    std::vector<std::string> expected{"real.jpg"};
+    if (!onWindows) {
+        std::filesystem::create_symlink("real.jpg", folder.path() / "link.jpg");
+        std::filesystem::create_symlink("missing", folder.path() / "dangling.jpg");
+        expected.insert(expected.begin(), "link.jpg");
+    }
     folder.enter();
 
     Album album;
     EXPECT_EQ(album.open(workFolder(folder)), OpenResult::Opened);
-    EXPECT_EQ(names(album), (std::vector<std::string>{"link.jpg", "real.jpg"}));
+    EXPECT_EQ(names(album), expected);
 }
 
 TEST(Scan, EmptyFolderLeavesOldPlacesAndZeroesCounters)

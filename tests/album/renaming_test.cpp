@@ -20,6 +20,7 @@ struct LowerCaseCase
     const char* what;
     std::vector<std::string> names; // album order
     std::vector<std::string> lowered;
+    Systems systems = Systems::All;
 };
 
 void PrintTo(const LowerCaseCase& c, std::ostream* os)
@@ -70,41 +71,48 @@ TEST_P(LowerCaseNames, RenamesOnDiskAndInTheAlbum)
     EXPECT_EQ(album.currentIndex(), currentBefore);
 }
 
+// Names of bytes that are not UTF-8 are a POSIX system's; on Windows every
+// name is Unicode text.
 INSTANTIATE_TEST_SUITE_P(
     Cases, LowerCaseNames,
-    ::testing::Values(LowerCaseCase{"capitals_and_extension",
-                                    {"DSC00001.JPG", "DSC00002.JPG"},
-                                    {"dsc00001.jpg", "dsc00002.jpg"}},
-                      LowerCaseCase{"album_order_kept",
-                                    {"b.JPG", "A.jpg", "Ca.Jpg"},
-                                    {"b.jpg", "a.jpg", "ca.jpg"}},
-                      LowerCaseCase{"full_width_letters", {"ＡＢＣ.JPG"}, {"ａｂｃ.jpg"}},
-                      LowerCaseCase{"accented_letters", {"ÄPFEL É.JPG"}, {"äpfel é.jpg"}},
-                      LowerCaseCase{"nothing_to_lower",
-                                    {"写真.jpg", "dsc1.jpg", "123 (2).jpg"},
-                                    {"写真.jpg", "dsc1.jpg", "123 (2).jpg"}},
-                      LowerCaseCase{"japanese_name_capital_extension", {"写真.JPG"}, {"写真.jpg"}},
-                      // Latin-1 "Ä" is no UTF-8; as CP932 it is the half-width katakana ﾄ.
-                      LowerCaseCase{"byte_that_is_no_utf8", {"\xC4PFEL.JPG"}, {"\xC4pfel.jpg"}},
-                      // Names in CP932, as Windows and cameras write them: a second byte
-                      // that looks like a capital letter is part of its character.
-                      LowerCaseCase{"cp932_katakana",
-                                    {"\x83\x41\x83\x8B\x83\x6F\x83\x80.JPG"}, // アルバム
-                                    {"\x83\x41\x83\x8B\x83\x6F\x83\x80.jpg"}},
-                      LowerCaseCase{"cp932_full_width_and_greek_capitals",
-                                    {"\x82\x60\x82\x61\x83\x9F\x95\x5C.JPG"}, // ＡＢΑ表
-                                    {"\x82\x81\x82\x82\x83\xBF\x95\x5C.jpg"}},
-                      // 褜 has two codes (ED 41, FA 5D); the one the name uses stays, and
-                      // its second byte is no capital A.
-                      LowerCaseCase{"cp932_character_with_two_codes",
-                                    {"\xED\x41"
-                                     "Dsc.JPG"},
-                                    {"\xED\x41"
-                                     "dsc.jpg"}},
-                      // Neither UTF-8 nor CP932: no lowering can be trusted.
-                      LowerCaseCase{"neither_utf8_nor_cp932",
-                                    {"CAF\xE9.JPG", "\xFF\xFERAW.JPG", "CUT\x83.JPG"},
-                                    {"CAF\xE9.JPG", "\xFF\xFERAW.JPG", "CUT\x83.JPG"}}),
+    ::testing::ValuesIn(casesHere<LowerCaseCase>(
+        {LowerCaseCase{"capitals_and_extension",
+                       {"DSC00001.JPG", "DSC00002.JPG"},
+                       {"dsc00001.jpg", "dsc00002.jpg"}},
+         LowerCaseCase{
+             "album_order_kept", {"b.JPG", "A.jpg", "Ca.Jpg"}, {"b.jpg", "a.jpg", "ca.jpg"}},
+         LowerCaseCase{"full_width_letters", {"ＡＢＣ.JPG"}, {"ａｂｃ.jpg"}},
+         LowerCaseCase{"accented_letters", {"ÄPFEL É.JPG"}, {"äpfel é.jpg"}},
+         LowerCaseCase{"nothing_to_lower",
+                       {"写真.jpg", "dsc1.jpg", "123 (2).jpg"},
+                       {"写真.jpg", "dsc1.jpg", "123 (2).jpg"}},
+         LowerCaseCase{"japanese_name_capital_extension", {"写真.JPG"}, {"写真.jpg"}},
+         LowerCaseCase{"greek_capitals", {"ΑΒΓ.JPG"}, {"αβγ.jpg"}},
+         // Latin-1 "Ä" is no UTF-8; as CP932 it is the half-width katakana ﾄ.
+         LowerCaseCase{"byte_that_is_no_utf8", {"\xC4PFEL.JPG"}, {"\xC4pfel.jpg"}, Systems::Posix},
+         // Names in CP932, as Windows and cameras write them: a second byte
+         // that looks like a capital letter is part of its character.
+         LowerCaseCase{"cp932_katakana",
+                       {"\x83\x41\x83\x8B\x83\x6F\x83\x80.JPG"}, // アルバム
+                       {"\x83\x41\x83\x8B\x83\x6F\x83\x80.jpg"},
+                       Systems::Posix},
+         LowerCaseCase{"cp932_full_width_and_greek_capitals",
+                       {"\x82\x60\x82\x61\x83\x9F\x95\x5C.JPG"}, // ＡＢΑ表
+                       {"\x82\x81\x82\x82\x83\xBF\x95\x5C.jpg"},
+                       Systems::Posix},
+         // 褜 has two codes (ED 41, FA 5D); the one the name uses stays, and
+         // its second byte is no capital A.
+         LowerCaseCase{"cp932_character_with_two_codes",
+                       {"\xED\x41"
+                        "Dsc.JPG"},
+                       {"\xED\x41"
+                        "dsc.jpg"},
+                       Systems::Posix},
+         // Neither UTF-8 nor CP932: no lowering can be trusted.
+         LowerCaseCase{"neither_utf8_nor_cp932",
+                       {"CAF\xE9.JPG", "\xFF\xFERAW.JPG", "CUT\x83.JPG"},
+                       {"CAF\xE9.JPG", "\xFF\xFERAW.JPG", "CUT\x83.JPG"},
+                       Systems::Posix}})),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(LowerCaseNamesUnchanged, IssueNoRename)

@@ -1,4 +1,6 @@
 #include "album/work_folder.h"
+#include "platform/files.h"
+#include "platform/native_names.h"
 #include "support/case_name.h"
 #include "support/test_folder.h"
 
@@ -16,6 +18,12 @@ inline void PrintTo(const QString& text, std::ostream* os)
 namespace {
 
 namespace fs = std::filesystem;
+
+// A path of the cases as this system writes it: "/" stands for the separator.
+QString native(QString path)
+{
+    return path.replace(QLatin1Char('/'), platform::separator);
+}
 
 struct ArgumentsCase
 {
@@ -102,13 +110,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineFromArgumentsOnDisk,
 
 // Command-line cases run in a fixed folder R:
 //   R/Photos/a.jpg, R/Photos/Sub/, R/my photos/, R/日本語/, R/file
-// "{R}" in a case stands for R's absolute path; `cwd` is relative to R.
+// "{R}" in a case stands for R's absolute path, "{r}" for it with its drive
+// letter in small letters and "{D}" for its drive alone (Windows); "/" for
+// the separator; `cwd` is relative to R.
 struct CommandLineCase
 {
     const char* what;
     const char* commandLine;
     const char* cwd;
     std::optional<std::pair<const char*, const char*>> expected; // path, shown path
+    Systems systems = Systems::All;
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os)
@@ -127,14 +138,18 @@ TEST_P(FolderFromCommandLine, TakesTheFolderOfAJpegName)
     folder.write("Photos/a.jpg", "x");
     fs::create_directories(folder.path() / "Photos" / "Sub");
     fs::create_directories(folder.path() / "my photos");
-    fs::create_directories(folder.path() / "日本語");
+    fs::create_directories(folder.path() / pathOf("日本語"));
     folder.write("file", "x");
     folder.enter();
     const fs::path start = fs::canonical(folder.path() / c.cwd);
     fs::current_path(start);
 
+    const QString root = folder.qpath();
     const auto fill = [&](const char* text) {
-        return QString::fromUtf8(text).replace(QStringLiteral("{R}"), folder.qpath());
+        return native(QString::fromUtf8(text))
+            .replace(QStringLiteral("{R}"), root)
+            .replace(QStringLiteral("{r}"), root.left(1).toLower() + root.mid(1))
+            .replace(QStringLiteral("{D}"), root.left(2));
     };
     const auto choice = album::folderFromCommandLine(fill(c.commandLine));
     ASSERT_EQ(choice.has_value(), c.expected.has_value());
@@ -149,55 +164,86 @@ using Dirs = std::pair<const char*, const char*>;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FolderFromCommandLine,
-    ::testing::Values(
-        CommandLineCase{"empty", "", ".", std::nullopt},
-        CommandLineCase{"existing photo", "{R}/Photos/a.jpg", ".",
-                        Dirs{"{R}/Photos", "{R}/Photos"}},
-        CommandLineCase{"capital extension", "{R}/Photos/DSC00001.JPG", ".",
-                        Dirs{"{R}/Photos", "{R}/Photos"}},
-        CommandLineCase{"file that does not exist", "{R}/Photos/nothere.jpg", ".",
-                        Dirs{"{R}/Photos", "{R}/Photos"}},
-        CommandLineCase{"extension after the first dot", "{R}/Photos/a.b.jpg", ".", std::nullopt},
-        CommandLineCase{"mixed case extension", "{R}/Photos/a.Jpg", ".", std::nullopt},
-        CommandLineCase{"jpeg", "{R}/Photos/a.jpeg", ".", std::nullopt},
-        CommandLineCase{"other file", "{R}/Photos/notes.txt", ".", std::nullopt},
-        CommandLineCase{"name without a dot is its own extension", "{R}/Photos/jpg", ".",
-                        Dirs{"{R}/Photos", "{R}/Photos"}},
-        CommandLineCase{"name JPG without a dot", "{R}/Photos/JPG", ".",
-                        Dirs{"{R}/Photos", "{R}/Photos"}},
-        CommandLineCase{"folder with blanks", "{R}/my photos/a b.jpg", ".",
-                        Dirs{"{R}/my photos", "{R}/my photos"}},
-        CommandLineCase{"japanese folder", "{R}/日本語/写真.jpg", ".",
-                        Dirs{"{R}/日本語", "{R}/日本語"}},
-        CommandLineCase{"deeper folder", "{R}/Photos/Sub/a.jpg", ".",
-                        Dirs{"{R}/Photos/Sub", "{R}/Photos/Sub"}},
-        // A level that the lookup cannot find adds its separator alone.
-        CommandLineCase{"missing folder", "{R}/Missing/a.jpg", ".", Dirs{"{R}/Missing", "{R}/"}},
-        CommandLineCase{"missing folders", "{R}/Missing/Deeper/a.jpg", ".",
-                        Dirs{"{R}/Missing/Deeper", "{R}//"}},
-        CommandLineCase{"a file in place of a folder", "{R}/file/a.jpg", ".",
-                        Dirs{"{R}/file", "{R}/"}},
-        CommandLineCase{"ends with a separator", "{R}/Photos/", ".", std::nullopt},
-        CommandLineCase{"file in the root", "/a.jpg", ".", Dirs{"/", "/"}},
-        CommandLineCase{"root photo not accepted", "/a.jpeg", ".", std::nullopt},
-        CommandLineCase{"bare name", "a.jpg", "Photos", Dirs{"{R}/Photos", "{R}/Photos"}},
-        CommandLineCase{"bare name without a dot", "JPG", "Photos",
-                        Dirs{"{R}/Photos", "{R}/Photos"}},
-        CommandLineCase{"bare name not accepted", "a.jpeg", "Photos", std::nullopt},
-        // The text before the first separator starts the shown path as typed.
-        CommandLineCase{"relative path", "Photos/a.jpg", ".", Dirs{"Photos", "Photos"}},
-        CommandLineCase{"relative deeper", "Photos/Sub/a.jpg", ".",
-                        Dirs{"Photos/Sub", "Photos/Sub"}},
-        CommandLineCase{"relative from here", "./a.jpg", "Photos", Dirs{".", "."}},
-        CommandLineCase{"relative upwards", "../Photos/a.jpg", "my photos",
-                        Dirs{"../Photos", "../Photos"}}),
+    ::testing::ValuesIn(casesHere<CommandLineCase>(
+        {CommandLineCase{"empty", "", ".", std::nullopt},
+         CommandLineCase{"existing photo", "{R}/Photos/a.jpg", ".",
+                         Dirs{"{R}/Photos", "{R}/Photos"}},
+         CommandLineCase{"capital extension", "{R}/Photos/DSC00001.JPG", ".",
+                         Dirs{"{R}/Photos", "{R}/Photos"}},
+         CommandLineCase{"file that does not exist", "{R}/Photos/nothere.jpg", ".",
+                         Dirs{"{R}/Photos", "{R}/Photos"}},
+         CommandLineCase{"extension after the first dot", "{R}/Photos/a.b.jpg", ".", std::nullopt},
+         CommandLineCase{"mixed case extension", "{R}/Photos/a.Jpg", ".", std::nullopt},
+         CommandLineCase{"jpeg", "{R}/Photos/a.jpeg", ".", std::nullopt},
+         CommandLineCase{"other file", "{R}/Photos/notes.txt", ".", std::nullopt},
+         CommandLineCase{"name without a dot is its own extension", "{R}/Photos/jpg", ".",
+                         Dirs{"{R}/Photos", "{R}/Photos"}},
+         CommandLineCase{"name JPG without a dot", "{R}/Photos/JPG", ".",
+                         Dirs{"{R}/Photos", "{R}/Photos"}},
+         CommandLineCase{"folder with blanks", "{R}/my photos/a b.jpg", ".",
+                         Dirs{"{R}/my photos", "{R}/my photos"}},
+         CommandLineCase{"japanese folder", "{R}/日本語/写真.jpg", ".",
+                         Dirs{"{R}/日本語", "{R}/日本語"}},
+         CommandLineCase{"deeper folder", "{R}/Photos/Sub/a.jpg", ".",
+                         Dirs{"{R}/Photos/Sub", "{R}/Photos/Sub"}},
+         // A level that the lookup cannot find adds its separator alone.
+         CommandLineCase{"missing folder", "{R}/Missing/a.jpg", ".", Dirs{"{R}/Missing", "{R}/"}},
+         CommandLineCase{"missing folders", "{R}/Missing/Deeper/a.jpg", ".",
+                         Dirs{"{R}/Missing/Deeper", "{R}//"}},
+         CommandLineCase{"a file in place of a folder", "{R}/file/a.jpg", ".",
+                         Dirs{"{R}/file", "{R}/"}},
+         CommandLineCase{"ends with a separator", "{R}/Photos/", ".", std::nullopt},
+         CommandLineCase{"file in the root", "/a.jpg", ".", Dirs{"/", "/"}},
+         CommandLineCase{"root photo not accepted", "/a.jpeg", ".", std::nullopt},
+         CommandLineCase{"bare name", "a.jpg", "Photos", Dirs{"{R}/Photos", "{R}/Photos"}},
+         CommandLineCase{"bare name without a dot", "JPG", "Photos",
+                         Dirs{"{R}/Photos", "{R}/Photos"}},
+         CommandLineCase{"bare name not accepted", "a.jpeg", "Photos", std::nullopt},
+         // The text before the first separator starts the shown path as typed.
+         CommandLineCase{"relative path", "Photos/a.jpg", ".", Dirs{"Photos", "Photos"}},
+         CommandLineCase{"relative deeper", "Photos/Sub/a.jpg", ".",
+                         Dirs{"Photos/Sub", "Photos/Sub"}},
+         CommandLineCase{"relative from here", "./a.jpg", "Photos", Dirs{".", "."}},
+         CommandLineCase{"relative upwards", "../Photos/a.jpg", "my photos",
+                         Dirs{"../Photos", "../Photos"}},
+         // Where case is ignored, each folder is shown as stored; the drive,
+         // never looked up, as typed.
+         CommandLineCase{"folder in another case", "{r}/photos/a.jpg", ".",
+                         Dirs{"{r}/photos", "{r}/Photos"}, Systems::Windows},
+         // The bare drive, whose root becomes current.
+         CommandLineCase{"file in a drive's root", "{D}/a.jpg", ".", Dirs{"{D}", "{D}"},
+                         Systems::Windows},
+         // "C:a.jpg" names a file of the folder that is current on drive C.
+         CommandLineCase{"drive without a separator", "{D}a.jpg", "Photos", std::nullopt,
+                         Systems::Windows}})),
     CaseName());
+
+// A folder typed in its short 8.3 form is shown by its long name, at every
+// level; the path to change into stays as typed.
+TEST(FolderFromCommandLine, ShowsShortNamesLong)
+{
+    TestFolder folder;
+    fs::create_directories(folder.path() / "my photos" / "Summer Holidays");
+    const auto shortForm = shortPath(folder.path() / "my photos" / "Summer Holidays");
+    if (!shortForm)
+        GTEST_SKIP() << "the file system keeps no short names";
+    const QString typed = platform::fromPath(*shortForm);
+    ASSERT_FALSE(typed.endsWith(QStringLiteral("Summer Holidays")));
+
+    const auto choice =
+        album::folderFromCommandLine(typed + platform::separator + QStringLiteral("DSC00001.JPG"));
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->path, typed);
+    EXPECT_EQ(choice->shownPath,
+              native(folder.qpath() + QStringLiteral("/my photos/Summer Holidays")));
+}
 
 struct DialogCase
 {
     const char* what;
-    platform::OpenFileChoice chosen;
+    platform::OpenFileChoice chosen;   // "/" for the separator
     std::optional<const char*> folder; // both the path and the shown path
+    Systems systems = Systems::All;
 };
 
 void PrintTo(const DialogCase& c, std::ostream* os)
@@ -211,24 +257,28 @@ class FolderFromDialog : public ::testing::TestWithParam<DialogCase>
 
 TEST_P(FolderFromDialog, TakesTheFolderOfTheChosenFile)
 {
-    const auto choice = album::folderFromDialog(GetParam().chosen);
+    const platform::OpenFileChoice& chosen = GetParam().chosen;
+    const auto choice = album::folderFromDialog({native(chosen.fullPath), chosen.fileTitle});
     ASSERT_EQ(choice.has_value(), GetParam().folder.has_value());
     if (choice) {
-        EXPECT_EQ(choice->path, QString::fromUtf8(*GetParam().folder));
-        EXPECT_EQ(choice->shownPath, QString::fromUtf8(*GetParam().folder));
+        EXPECT_EQ(choice->path, native(QString::fromUtf8(*GetParam().folder)));
+        EXPECT_EQ(choice->shownPath, native(QString::fromUtf8(*GetParam().folder)));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FolderFromDialog,
-    ::testing::Values(
-        DialogCase{"cancelled", {}, std::nullopt},
-        DialogCase{"no file title", {"/pics/x.jpg", ""}, std::nullopt},
-        DialogCase{"no full path", {"", "x.jpg"}, std::nullopt},
-        DialogCase{"normal", {"/pics/x.jpg", "x.jpg"}, "/pics"},
-        DialogCase{"deeper", {"/home/user/my photos/日本.JPG", "日本.JPG"}, "/home/user/my photos"},
-        DialogCase{"file in the root", {"/x.jpg", "x.jpg"}, "/"},
-        DialogCase{"any extension", {"/pics/notes.txt", "notes.txt"}, "/pics"}),
+    ::testing::ValuesIn(casesHere<DialogCase>(
+        {DialogCase{"cancelled", {}, std::nullopt},
+         DialogCase{"no file title", {"/pics/x.jpg", ""}, std::nullopt},
+         DialogCase{"no full path", {"", "x.jpg"}, std::nullopt},
+         DialogCase{"normal", {"/pics/x.jpg", "x.jpg"}, "/pics"},
+         DialogCase{
+             "deeper", {"/home/user/my photos/日本.JPG", "日本.JPG"}, "/home/user/my photos"},
+         DialogCase{"file in the root", {"/x.jpg", "x.jpg"}, "/"},
+         DialogCase{"any extension", {"/pics/notes.txt", "notes.txt"}, "/pics"},
+         DialogCase{"other drive", {"D:/pics/x.jpg", "x.jpg"}, "D:/pics", Systems::Windows},
+         DialogCase{"file in a drive's root", {"D:/x.jpg", "x.jpg"}, "D:", Systems::Windows}})),
     CaseName());
 
 } // namespace

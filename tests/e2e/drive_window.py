@@ -70,6 +70,33 @@ def check(condition, what):
         raise AssertionError(what)
 
 
+def start_xvfb():
+    """Starts Xvfb on a display of its own, makes it the DISPLAY, and returns
+    the server's process."""
+    # A display number of its own, named outright: then the server takes
+    # its lock before it makes its sockets, and servers started at the
+    # same moment by other tests cannot take each other's sockets, as they
+    # can when each picks the first free number (-displayfd alone). No
+    # reset when the last client leaves: a client that connects during
+    # the reset is turned away, and under load the program did.
+    for _ in range(20):
+        number = random.randrange(100, 30000)
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        xvfb = subprocess.Popen(
+            ["Xvfb", f":{number}", "-displayfd", "1", "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset"], stdout=subprocess.PIPE)
+        ready = xvfb.stdout.readline().decode().strip()  # empty if it gave up
+        if ready == str(number) and xvfb.poll() is None:
+            break
+        xvfb.wait()
+    else:
+        raise AssertionError("could not start Xvfb on a free display")
+    os.environ["DISPLAY"] = f":{number}"
+    log(f"display :{number}")
+    return xvfb
+
+
 class Session:
     """Xvfb, the accessibility bus and the program, all started here."""
 
@@ -79,28 +106,7 @@ class Session:
         self.program = None
 
     def start_display(self):
-        # A display number of its own, named outright: then the server takes
-        # its lock before it makes its sockets, and servers started at the
-        # same moment by other tests cannot take each other's sockets, as they
-        # can when each picks the first free number (-displayfd alone). No
-        # reset when the last client leaves: a client that connects during
-        # the reset is turned away, and under load the program did.
-        for _ in range(20):
-            number = random.randrange(100, 30000)
-            if os.path.exists(f"/tmp/.X{number}-lock"):
-                continue
-            xvfb = subprocess.Popen(
-                ["Xvfb", f":{number}", "-displayfd", "1", "-screen", "0", "1024x768x24",
-                 "-nolisten", "tcp", "-noreset"], stdout=subprocess.PIPE)
-            ready = xvfb.stdout.readline().decode().strip()  # empty if it gave up
-            if ready == str(number) and xvfb.poll() is None:
-                break
-            xvfb.wait()
-        else:
-            raise AssertionError("could not start Xvfb on a free display")
-        self.started.append(xvfb)
-        os.environ["DISPLAY"] = f":{number}"
-        log(f"display :{number}")
+        self.started.append(start_xvfb())
         launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"])
         self.started.append(launcher)
 

@@ -32,6 +32,7 @@ struct EncodeCase
     const char* what;
     QString text;
     std::string expected;
+    Systems systems = Systems::All;
 };
 
 void PrintTo(const EncodeCase& c, std::ostream* os)
@@ -66,25 +67,34 @@ std::string repeatedBytes(const std::string& piece, int times)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToAnsi,
-    ::testing::Values(
-        EncodeCase{"ascii and markup unchanged", u("<a href=\"x\">&amp;</a>\t"),
-                   "<a href=\"x\">&amp;</a>\t"},
-        EncodeCase{"japanese", u("日本語のかな、カナ"),
-                   "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x82\xa9\x82\xc8\x81\x41\x83\x4a\x83\x69"},
-        EncodeCase{"half-width kana", u("ｶﾒﾗ"), "\xb6\xd2\xd7"},
-        EncodeCase{"windows extensions", u("①髙"), "\x87\x40\xfb\xfc"},
-        EncodeCase{"emoji", u("a😀b"), "a&#128512;b"},
-        EncodeCase{"accented letters", u("café Crème"), "caf&#233; Cr&#232;me"},
-        EncodeCase{"hangul and a kanji", u("한日"), "&#54620;\x93\xfa"},
-        EncodeCase{"lone high surrogate", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
-                   "a&#55296;b"},
-        EncodeCase{"lone low surrogate at the end", QStringLiteral("x") + QChar(0xDC80),
-                   "x&#56448;"},
-        EncodeCase{"high surrogate at the end", u("日") + QChar(0xD83D), "\x93\xfa&#55357;"},
-        EncodeCase{"empty", QString(), ""},
-        // Longer than one conversion buffer, with a reference after the cut.
-        EncodeCase{"long text", repeated("日", 3000) + u("é日"),
-                   repeatedBytes("\x93\xfa", 3000) + "&#233;\x93\xfa"}),
+    ::testing::ValuesIn(casesHere<EncodeCase>(
+        {EncodeCase{"ascii and markup unchanged", u("<a href=\"x\">&amp;</a>\t"),
+                    "<a href=\"x\">&amp;</a>\t"},
+         EncodeCase{"japanese", u("日本語のかな、カナ"),
+                    "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x82\xa9\x82\xc8\x81\x41\x83\x4a\x83\x69"},
+         EncodeCase{"half-width kana", u("ｶﾒﾗ"), "\xb6\xd2\xd7"},
+         EncodeCase{"windows extensions", u("①髙"), "\x87\x40\xfb\xfc"},
+         EncodeCase{"emoji", u("a😀b"), "a&#128512;b"},
+         EncodeCase{"accented letters", u("café Crème"), "caf&#233; Cr&#232;me"},
+         EncodeCase{"hangul and a kanji", u("한日"), "&#54620;\x93\xfa"},
+         EncodeCase{"lone high surrogate",
+                    QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), "a&#55296;b"},
+         EncodeCase{"lone low surrogate at the end", QStringLiteral("x") + QChar(0xDC80),
+                    "x&#56448;"},
+         EncodeCase{"high surrogate at the end", u("日") + QChar(0xD83D), "\x93\xfa&#55357;"},
+         EncodeCase{"empty", QString(), ""},
+         // Longer than one conversion buffer, with a reference after the cut.
+         EncodeCase{"long text", repeated("日", 3000) + u("é日"),
+                    repeatedBytes("\x93\xfa", 3000) + "&#233;\x93\xfa"},
+         // Characters that CP932 holds only as look-alikes (WAVE DASH as
+         // FULLWIDTH TILDE, YEN SIGN as the backslash's code): POSIX's
+         // converter writes the look-alike, Windows the character's reference.
+         EncodeCase{"look-alikes", u("〜¥−‖¢—"), "\x81\x60\x5c\x81\x7c\x81\x61\x81\x91\x81\x5c",
+                    Systems::Posix},
+         EncodeCase{"look-alikes", u("〜¥−‖¢—"), "&#12316;&#165;&#8722;&#8214;&#162;&#8212;",
+                    Systems::Windows},
+         EncodeCase{"their fullwidth forms", u("～￥－∥￠―"),
+                    "\x81\x60\x81\x8f\x81\x7c\x81\x61\x81\x91\x81\x5c"}})),
     CaseName());
 
 TEST(AnsiTextWriter, WritesEachLineInCp932EndedWithCrLf)
@@ -101,11 +111,16 @@ TEST(AnsiTextWriter, WritesEachLineInCp932EndedWithCrLf)
     EXPECT_EQ(folder.read("page.html"), QByteArray("<HTML>\r\n\r\n\x93\xfa\x96\x7b &#128512;\r\n"));
 }
 
-TEST(AnsiTextWriter, ReportsFailures)
+TEST(AnsiTextWriter, ReportsAFileThatCannotBeCreated)
 {
     TestFolder folder;
     EXPECT_THROW(platform::AnsiTextWriter(folder.path() / "missing" / "page.html"), FileError);
+}
 
+TEST(AnsiTextWriter, ReportsWritesThatFail)
+{
+    if (onWindows)
+        GTEST_SKIP() << "Windows has no device that refuses every write, as /dev/full does";
     // A full device takes nothing: the failure shows at the latest on close.
     EXPECT_THROW(
         {
@@ -131,6 +146,7 @@ struct ReadCase
     const char* what;
     std::string fileBytes;
     std::vector<const char*> lines; // UTF-8
+    Systems systems = Systems::All;
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os)
@@ -154,25 +170,41 @@ TEST_P(ReadTextLines, SplitsAndDecodes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadTextLines,
-    ::testing::Values(
-        ReadCase{"empty file", "", {}}, ReadCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
-        ReadCase{"cr", "a\rb\r", {"a", "b"}}, ReadCase{"lf", "a\nb\n", {"a", "b"}},
-        ReadCase{"mixed", "a\rb\nc\r\nd\n\re", {"a", "b", "c", "d", "", "e"}},
-        ReadCase{"last line without end", "a\r\nb", {"a", "b"}},
-        ReadCase{"empty line in the middle", "a\r\n\r\nb\r\n", {"a", "", "b"}},
-        ReadCase{"only a line end", "\r\n", {""}}, ReadCase{"two empty lines", "\n\n", {"", ""}},
-        ReadCase{
-            "cp932", "\x93\xfa\x96\x7b\r\n<B>\x83\x4a\x83\x69</B>\r\n", {"日本", "<B>カナ</B>"}},
-        ReadCase{"cp932 half-width kana", "\xb6\xd2\xd7", {"ｶﾒﾗ"}},
-        ReadCase{"cp932 that starts like utf-8", "\xc0\xaf", {"ﾀｯ"}},
-        ReadCase{"utf-8", "日本\nカナ", {"日本", "カナ"}},
-        ReadCase{"utf-8 with byte-order mark", "\xef\xbb\xbf<P>日本</P>\r\n", {"<P>日本</P>"}},
-        ReadCase{"byte-order mark alone", "\xef\xbb\xbf", {}},
-        ReadCase{"bytes that are no cp932",
-                 "a\x80"
-                 "b\xa0"
-                 "c\xfd\r\nd\x93",
-                 {"a�b�c�", "d�"}}),
+    ::testing::ValuesIn(casesHere<ReadCase>(
+        {ReadCase{"empty file", "", {}}, ReadCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
+         ReadCase{"cr", "a\rb\r", {"a", "b"}}, ReadCase{"lf", "a\nb\n", {"a", "b"}},
+         ReadCase{"mixed", "a\rb\nc\r\nd\n\re", {"a", "b", "c", "d", "", "e"}},
+         ReadCase{"last line without end", "a\r\nb", {"a", "b"}},
+         ReadCase{"empty line in the middle", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+         ReadCase{"only a line end", "\r\n", {""}}, ReadCase{"two empty lines", "\n\n", {"", ""}},
+         ReadCase{
+             "cp932", "\x93\xfa\x96\x7b\r\n<B>\x83\x4a\x83\x69</B>\r\n", {"日本", "<B>カナ</B>"}},
+         ReadCase{"cp932 half-width kana", "\xb6\xd2\xd7", {"ｶﾒﾗ"}},
+         ReadCase{"cp932 that starts like utf-8", "\xc0\xaf", {"ﾀｯ"}},
+         ReadCase{"utf-8", "日本\nカナ", {"日本", "カナ"}},
+         ReadCase{"utf-8 with byte-order mark", "\xef\xbb\xbf<P>日本</P>\r\n", {"<P>日本</P>"}},
+         ReadCase{"byte-order mark alone", "\xef\xbb\xbf", {}},
+         // A lead byte whose second byte makes no character: the second
+         // byte is read on its own.
+         ReadCase{"pairs that are no cp932",
+                  "a\x81\x20"
+                  "b\x85\x40"
+                  "c\r\nd\x93",
+                  {"a� b�@c", "d�"}},
+         // Single bytes that POSIX's converter leaves out of CP932 and
+         // Windows' table maps (0x80 to U+0080; wine's, unlike Windows', leaves
+         // 0xA0 and 0xFD out as well).
+         ReadCase{"bytes that are no cp932",
+                  "a\x80"
+                  "b\xa0"
+                  "c\xfd\r\nd\x93",
+                  {"a�b�c�", "d�"},
+                  Systems::Posix},
+         ReadCase{"0x80 in windows' table",
+                  "a\x80"
+                  "b",
+                  {"a\u0080b"},
+                  Systems::Windows}})),
     CaseName());
 
 TEST(ReadTextLines, FailsOnAMissingFileAndOnAFolder)

@@ -1,8 +1,8 @@
 #include "platform/date_text.h"
 #include "support/test_folder.h"
 
+#include <QByteArray>
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <optional>
@@ -190,32 +190,43 @@ class ZoneGuard
 public:
     explicit ZoneGuard(const char* zone)
     {
-        if (const char* old = std::getenv("TZ"))
-            previous_ = old;
-        setenv("TZ", zone, 1);
+        if (qEnvironmentVariableIsSet("TZ"))
+            previous_ = qgetenv("TZ");
+        qputenv("TZ", zone);
         tzset();
     }
     ~ZoneGuard()
     {
         if (previous_)
-            setenv("TZ", previous_->c_str(), 1);
+            qputenv("TZ", *previous_);
         else
-            unsetenv("TZ");
+            qunsetenv("TZ");
         tzset();
     }
     ZoneGuard(const ZoneGuard&) = delete;
     ZoneGuard& operator=(const ZoneGuard&) = delete;
 
 private:
-    std::optional<std::string> previous_;
+    std::optional<QByteArray> previous_;
 };
+
+// 2004-05-16 00:30:15 UTC.
+const std::time_t utcHalfPastMidnight = 1084667415;
 
 TEST(OleFromFileTime, GivesTheLocalTimeOfTheZone)
 {
-    // 2004-05-16 00:30:15 UTC.
-    const std::time_t t = 1084667415;
-    EXPECT_EQ(platform::dateTextGeneral(platform::oleDateFromTime(t)),
+    EXPECT_EQ(platform::dateTextGeneral(platform::oleDateFromTime(utcHalfPastMidnight)),
               QStringLiteral("2004/05/16 9:30:15"));
+    EXPECT_DOUBLE_EQ(platform::oleDateFromTime(localTime(2004, 5, 16, 9, 5, 3)),
+                     38123 + hours(9, 5, 3));
+}
+
+TEST(OleFromFileTime, FollowsTheZoneOfTheProcess)
+{
+    if (onWindows)
+        GTEST_SKIP() << "Windows takes the system's zone, which a process cannot switch for "
+                        "itself; under wine it comes from the TZ that wine starts with";
+    const std::time_t t = utcHalfPastMidnight;
     {
         ZoneGuard utc("UTC");
         EXPECT_EQ(platform::dateTextGeneral(platform::oleDateFromTime(t)),
@@ -233,8 +244,6 @@ TEST(OleFromFileTime, GivesTheLocalTimeOfTheZone)
     EXPECT_EQ(platform::dateTextGeneral(platform::oleDateFromTime(t)),
               QStringLiteral("2004/05/16 9:30:15"))
         << "the test's zone is back";
-    EXPECT_DOUBLE_EQ(platform::oleDateFromTime(localTime(2004, 5, 16, 9, 5, 3)),
-                     38123 + hours(9, 5, 3));
 }
 
 } // namespace

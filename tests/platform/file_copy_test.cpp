@@ -17,6 +17,7 @@ struct RefusedMaking
 {
     const char* what;
     void (*arrange)(const TestFolder& folder);
+    Systems systems = Systems::All;
 };
 
 void PrintTo(const RefusedMaking& c, std::ostream* os)
@@ -40,29 +41,30 @@ TEST_P(RefusedExportFolder, ThrowsAndChangesNothing)
     EXPECT_EQ(snapshot(folder.path()), before);
 }
 
+// mingw's and wine's files know no symbolic links.
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedExportFolder,
-    ::testing::Values(RefusedMaking{"existing folder",
-                                    [](const TestFolder& f) {
-                                        fs::create_directory(f.path() / "showcase");
-                                    }},
-                      RefusedMaking{"file", [](const TestFolder& f) { f.write("showcase", "x"); }},
-                      RefusedMaking{"link to a folder",
-                                    [](const TestFolder& f) {
-                                        fs::create_directory(f.path() / "elsewhere");
-                                        fs::create_directory_symlink("elsewhere",
-                                                                     f.path() / "showcase");
-                                    }},
-                      RefusedMaking{"link to nothing",
-                                    [](const TestFolder& f) {
-                                        fs::create_symlink("nowhere", f.path() / "showcase");
-                                    }}),
+    ::testing::ValuesIn(casesHere<RefusedMaking>(
+        {RefusedMaking{"existing folder",
+                       [](const TestFolder& f) { fs::create_directory(f.path() / "showcase"); }},
+         RefusedMaking{"file", [](const TestFolder& f) { f.write("showcase", "x"); }},
+         RefusedMaking{"link to a folder",
+                       [](const TestFolder& f) {
+                           fs::create_directory(f.path() / "elsewhere");
+                           fs::create_directory_symlink("elsewhere", f.path() / "showcase");
+                       },
+                       Systems::Posix},
+         RefusedMaking{
+             "link to nothing",
+             [](const TestFolder& f) { fs::create_symlink("nowhere", f.path() / "showcase"); },
+             Systems::Posix}})),
     CaseName());
 
 struct RefusedCopy
 {
     const char* what;
     void (*arrange)(const TestFolder& folder); // "out" is made already
+    Systems systems = Systems::All;
 };
 
 void PrintTo(const RefusedCopy& c, std::ostream* os)
@@ -92,25 +94,35 @@ TEST_P(RefusedCopyIn, ThrowsAndChangesNothing)
     EXPECT_EQ(snapshot(folder.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedCopyIn,
-    ::testing::Values(
-        RefusedCopy{"copy onto existing file",
-                    [](const TestFolder& f) {
-                        f.write("photo.jpg", "new");
-                        f.write("out/photo.jpg", "old");
-                    }},
-        // A link put where the copy is written must not lead it elsewhere.
-        RefusedCopy{"temporary name taken by a link",
-                    [](const TestFolder& f) {
-                        f.write("photo.jpg", "new");
-                        f.write("elsewhere.jpg", "kept");
-                        fs::create_symlink("../elsewhere.jpg",
-                                           f.path() / "out/photo.jpg.miramido-partial");
-                    }},
-        RefusedCopy{"copy of missing photo", [](const TestFolder&) {}},
-        RefusedCopy{"copy of a folder",
-                    [](const TestFolder& f) { fs::create_directories(f.path() / "photo.jpg"); }}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedCopyIn,
+                         ::testing::ValuesIn(casesHere<RefusedCopy>(
+                             {RefusedCopy{"copy onto existing file",
+                                          [](const TestFolder& f) {
+                                              f.write("photo.jpg", "new");
+                                              f.write("out/photo.jpg", "old");
+                                          }},
+                              // What stands under the temporary name is not the copy's: it stays.
+                              RefusedCopy{"temporary name taken by a file",
+                                          [](const TestFolder& f) {
+                                              f.write("photo.jpg", "new");
+                                              f.write("out/photo.jpg.miramido-partial",
+                                                      "someone else's");
+                                          }},
+                              // A link put where the copy is written must not lead it elsewhere.
+                              RefusedCopy{"temporary name taken by a link",
+                                          [](const TestFolder& f) {
+                                              f.write("photo.jpg", "new");
+                                              f.write("elsewhere.jpg", "kept");
+                                              fs::create_symlink(
+                                                  "../elsewhere.jpg",
+                                                  f.path() / "out/photo.jpg.miramido-partial");
+                                          },
+                                          Systems::Posix},
+                              RefusedCopy{"copy of missing photo", [](const TestFolder&) {}},
+                              RefusedCopy{"copy of a folder",
+                                          [](const TestFolder& f) {
+                                              fs::create_directories(f.path() / "photo.jpg");
+                                          }}})),
+                         CaseName());
 
 } // namespace

@@ -6,12 +6,10 @@
 #include "support/test_folder.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 // Readable failure output for Qt texts.
@@ -25,12 +23,7 @@ using platform::FileError;
 
 namespace {
 
-timespec modified(const fs::path& file)
-{
-    struct stat st = {};
-    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
-    return st.st_mtim;
-}
+using platform::separator;
 
 // Rename never replaces: each case prepares the folder, renames, and names
 // what must be there afterwards with its content.
@@ -42,6 +35,7 @@ struct RenameCase
     const char* to;
     bool fails;
     std::vector<std::pair<const char*, const char*>> after; // name, content ("" for a folder)
+    Systems systems = Systems::All;
 };
 
 void PrintTo(const RenameCase& c, std::ostream* os)
@@ -78,71 +72,104 @@ TEST_P(RenameNoReplace, NeverReplacesAnotherFile)
     EXPECT_EQ(entries(folder.path()), expectedNames);
 }
 
+// A change of letter case alone is a rename of its own on a file system that
+// tells case apart, and a new spelling of the same name on one that ignores
+// case (Windows). Windows has no two names that differ in case alone, and
+// mingw's and wine's files know no symbolic links.
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenameNoReplace,
-    ::testing::Values(RenameCase{"free target",
-                                 [](TestFolder& f) { f.write("DSC1.JPG", "photo"); },
-                                 "DSC1.JPG",
-                                 "dsc1.jpg",
-                                 false,
-                                 {{"dsc1.jpg", "photo"}}},
-                      RenameCase{"japanese names",
-                                 [](TestFolder& f) { f.write("写真.JPG", "photo"); },
-                                 "写真.JPG",
-                                 "写真.jpg",
-                                 false,
-                                 {{"写真.jpg", "photo"}}},
-                      RenameCase{"target is another file",
-                                 [](TestFolder& f) {
-                                     f.write("A.JPG", "upper");
-                                     f.write("a.jpg", "lower");
-                                 },
-                                 "A.JPG",
-                                 "a.jpg",
-                                 true,
-                                 {{"A.JPG", "upper"}, {"a.jpg", "lower"}}},
-                      RenameCase{"target is a folder",
-                                 [](TestFolder& f) {
-                                     f.write("A.JPG", "upper");
-                                     fs::create_directory(f.path() / "a.jpg");
-                                 },
-                                 "A.JPG",
-                                 "a.jpg",
-                                 true,
-                                 {{"A.JPG", "upper"}, {"a.jpg", ""}}},
-                      RenameCase{"target is a dangling link",
-                                 [](TestFolder& f) {
-                                     f.write("A.JPG", "upper");
-                                     fs::create_symlink("nowhere", f.path() / "a.jpg");
-                                 },
-                                 "A.JPG",
-                                 "a.jpg",
-                                 true,
-                                 {{"A.JPG", "upper"}, {"a.jpg", ""}}},
-                      // Two names of one file look like a case-insensitive file system to
-                      // the rename; both names must survive.
-                      RenameCase{"target is a second link to the same file",
-                                 [](TestFolder& f) {
-                                     f.write("A.JPG", "photo");
-                                     fs::create_hard_link(f.path() / "A.JPG", f.path() / "a.jpg");
-                                 },
-                                 "A.JPG",
-                                 "a.jpg",
-                                 true,
-                                 {{"A.JPG", "photo"}, {"a.jpg", "photo"}}},
-                      RenameCase{"missing source",
-                                 [](TestFolder& f) { f.write("b.jpg", "other"); },
-                                 "A.JPG",
-                                 "a.jpg",
-                                 true,
-                                 {{"b.jpg", "other"}}},
-                      // The same name issues no rename at all, so not even a missing file fails.
-                      RenameCase{"same name",
-                                 [](TestFolder& f) { f.write("b.jpg", "other"); },
-                                 "a.jpg",
-                                 "a.jpg",
-                                 false,
-                                 {{"b.jpg", "other"}}}),
+    ::testing::ValuesIn(casesHere<RenameCase>(
+        {RenameCase{"free target",
+                    [](TestFolder& f) { f.write("DSC1.JPG", "photo"); },
+                    "DSC1.JPG",
+                    "dsc1.jpg",
+                    false,
+                    {{"dsc1.jpg", "photo"}}},
+         RenameCase{"japanese names",
+                    [](TestFolder& f) { f.write("写真.JPG", "photo"); },
+                    "写真.JPG",
+                    "写真.jpg",
+                    false,
+                    {{"写真.jpg", "photo"}}},
+         RenameCase{"target is another file",
+                    [](TestFolder& f) {
+                        f.write("A.JPG", "upper");
+                        f.write("a.jpg", "lower");
+                    },
+                    "A.JPG",
+                    "a.jpg",
+                    true,
+                    {{"A.JPG", "upper"}, {"a.jpg", "lower"}},
+                    Systems::Posix},
+         RenameCase{"target is another file of another name",
+                    [](TestFolder& f) {
+                        f.write("A.JPG", "upper");
+                        f.write("b.jpg", "other");
+                    },
+                    "A.JPG",
+                    "b.jpg",
+                    true,
+                    {{"A.JPG", "upper"}, {"b.jpg", "other"}}},
+         RenameCase{"target is a folder",
+                    [](TestFolder& f) {
+                        f.write("A.JPG", "upper");
+                        fs::create_directory(f.path() / "a.jpg");
+                    },
+                    "A.JPG",
+                    "a.jpg",
+                    true,
+                    {{"A.JPG", "upper"}, {"a.jpg", ""}},
+                    Systems::Posix},
+         RenameCase{"target is a folder of another name",
+                    [](TestFolder& f) {
+                        f.write("A.JPG", "upper");
+                        fs::create_directory(f.path() / "b.jpg");
+                    },
+                    "A.JPG",
+                    "b.jpg",
+                    true,
+                    {{"A.JPG", "upper"}, {"b.jpg", ""}}},
+         RenameCase{"source is a folder",
+                    [](TestFolder& f) { fs::create_directory(f.path() / "A.JPG"); },
+                    "A.JPG",
+                    "a.jpg",
+                    true,
+                    {{"A.JPG", ""}}},
+         RenameCase{"target is a dangling link",
+                    [](TestFolder& f) {
+                        f.write("A.JPG", "upper");
+                        fs::create_symlink("nowhere", f.path() / "a.jpg");
+                    },
+                    "A.JPG",
+                    "a.jpg",
+                    true,
+                    {{"A.JPG", "upper"}, {"a.jpg", ""}},
+                    Systems::Posix},
+         // Two names of one file look like a case-insensitive file system to
+         // the rename; both names must survive.
+         RenameCase{"target is a second link to the same file",
+                    [](TestFolder& f) {
+                        f.write("A.JPG", "photo");
+                        fs::create_hard_link(f.path() / "A.JPG", f.path() / "a.jpg");
+                    },
+                    "A.JPG",
+                    "a.jpg",
+                    true,
+                    {{"A.JPG", "photo"}, {"a.jpg", "photo"}},
+                    Systems::Posix},
+         RenameCase{"missing source",
+                    [](TestFolder& f) { f.write("b.jpg", "other"); },
+                    "A.JPG",
+                    "a.jpg",
+                    true,
+                    {{"b.jpg", "other"}}},
+         // The same name issues no rename at all, so not even a missing file fails.
+         RenameCase{"same name",
+                    [](TestFolder& f) { f.write("b.jpg", "other"); },
+                    "a.jpg",
+                    "a.jpg",
+                    false,
+                    {{"b.jpg", "other"}}}})),
     CaseName());
 
 TEST(ExportFolder, CopiesTheBytesAndKeepsTheSourceTime)
@@ -151,10 +178,10 @@ TEST(ExportFolder, CopiesTheBytesAndKeepsTheSourceTime)
     QByteArray photo;
     for (int i = 0; i < 300000; ++i) // more than one read
         photo.append(static_cast<char>(i * 7 % 256));
-    const auto source = folder.write("a.jpg", photo, localTime(2004, 5, 16, 9, 5, 3));
-    const timespec withFraction{localTime(2004, 5, 16, 9, 5, 3), 123456789};
-    const timespec times[2] = {withFraction, withFraction};
-    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    const auto source = folder.write("a.jpg", photo);
+    setModified(source, localTime(2004, 5, 16, 9, 5, 3), 123456789);
+    const FileTime sourceTime = modified(source);
+    ASSERT_NE(sourceTime.nanoseconds, 0) << "a time with a fraction of a second";
     folder.enter();
 
     platform::ExportFolder showcase(QStringLiteral("showcase"));
@@ -165,15 +192,14 @@ TEST(ExportFolder, CopiesTheBytesAndKeepsTheSourceTime)
         << "named only once on the disk";
     showcase.nameCopies();
     EXPECT_EQ(folder.read("showcase/a.jpg"), photo);
-    const timespec copied = modified(folder.path() / "showcase/a.jpg");
-    EXPECT_EQ(copied.tv_sec, withFraction.tv_sec);
-    EXPECT_EQ(copied.tv_nsec, withFraction.tv_nsec);
+    EXPECT_EQ(modified(folder.path() / "showcase/a.jpg"), sourceTime);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "showcase"), {}), 1)
         << "no temporary left";
 }
 
 // Moved away, or its name given to a link to another folder: nothing more is
-// made, neither in the moved folder nor through the link.
+// made, neither in the moved folder nor through the link. Windows holds the
+// folder instead, so that it cannot be moved at all while the export runs.
 TEST(ExportFolder, RefusesOnceItsNameLeadsElsewhere)
 {
     TestFolder folder;
@@ -181,8 +207,22 @@ TEST(ExportFolder, RefusesOnceItsNameLeadsElsewhere)
     fs::create_directory(folder.path() / "other");
     folder.enter();
     platform::ExportFolder showcase(QStringLiteral("showcase"));
-    fs::rename(folder.path() / "showcase", folder.path() / "moved");
+    std::error_code moveError;
+    fs::rename(folder.path() / "showcase", folder.path() / "moved", moveError);
 
+    if (onWindows) {
+        EXPECT_TRUE(moveError) << "a held folder is not moved";
+        std::error_code removeError;
+        EXPECT_FALSE(fs::remove(folder.path() / "showcase", removeError));
+        EXPECT_TRUE(removeError) << "nor removed";
+        EXPECT_NO_THROW(showcase.checkInPlace());
+        showcase.copyIn(QStringLiteral("a.jpg"));
+        showcase.nameCopies();
+        EXPECT_EQ(folder.read("showcase/a.jpg"), QByteArray("photo"));
+        EXPECT_TRUE(fs::is_empty(folder.path() / "other"));
+        return;
+    }
+    ASSERT_FALSE(moveError);
     EXPECT_THROW(showcase.copyIn(QStringLiteral("a.jpg")), FileError);
     EXPECT_THROW(showcase.createTextFile(QStringLiteral("index.html")), FileError);
     fs::create_directory_symlink("other", folder.path() / "showcase");
@@ -216,29 +256,46 @@ TEST(StoredFolderName, GivesTheNameOnDiskOrNothing)
 {
     TestFolder folder;
     fs::create_directories(folder.path() / "Photos" / "2004");
-    fs::create_directory(folder.path() / "\xff\xfe");
-    fs::create_directory_symlink("Photos", folder.path() / "link");
+    fs::create_directories(folder.path() / "My Long Folder Name");
     folder.write("Photos/a.jpg", "x");
+    if (!onWindows) {
+        fs::create_directory(folder.path() / "\xff\xfe");
+        fs::create_directory_symlink("Photos", folder.path() / "link");
+    }
     folder.enter();
-    const QString root = folder.qpath();
+    const QString root = folder.qpath() + separator;
 
     struct Case
     {
         QString path;
         std::optional<QString> stored;
+        Systems systems = Systems::All;
     };
-    const Case cases[] = {
-        {root + QStringLiteral("/Photos"), QStringLiteral("Photos")},
-        {root + QStringLiteral("/Photos/2004"), QStringLiteral("2004")},
+    std::vector<Case> cases = casesHere<Case>({
+        {root + QStringLiteral("Photos"), QStringLiteral("Photos")},
+        {root + QStringLiteral("Photos") + separator + QStringLiteral("2004"),
+         QStringLiteral("2004")},
         {QStringLiteral("Photos"), QStringLiteral("Photos")},
-        {QStringLiteral("Photos/2004"), QStringLiteral("2004")},
-        {root + QStringLiteral("/link"), QStringLiteral("link")},
-        {root + QLatin1Char('/') + QChar(0xDCFF) + QChar(0xDCFE),
-         QString(QChar(0xDCFF)) + QChar(0xDCFE)},
-        {root + QStringLiteral("/Missing"), std::nullopt},
-        {root + QStringLiteral("/Photos/a.jpg"), std::nullopt},
+        {QStringLiteral("Photos") + separator + QStringLiteral("2004"), QStringLiteral("2004")},
+        // Spelled in another case: no such folder where case counts, the
+        // stored spelling where it does not.
+        {root + QStringLiteral("photos"), std::nullopt, Systems::Posix},
+        {root + QStringLiteral("photos"), QStringLiteral("Photos"), Systems::Windows},
+        {root + QStringLiteral("link"), QStringLiteral("link"), Systems::Posix},
+        {root + QChar(0xDCFF) + QChar(0xDCFE), QString(QChar(0xDCFF)) + QChar(0xDCFE),
+         Systems::Posix},
+        {root + QStringLiteral("Missing"), std::nullopt},
+        {root + QStringLiteral("Photos") + separator + QStringLiteral("a.jpg"), std::nullopt},
+        {root + QStringLiteral("Phot*"), std::nullopt},
         {QString(), std::nullopt},
-    };
+    });
+    // The short 8.3 form of a long name gives the long name as stored.
+    if (const auto shortForm = shortPath(folder.path() / "My Long Folder Name")) {
+        ASSERT_NE(platform::fromPath(shortForm->filename()), QStringLiteral("My Long Folder Name"));
+        cases.push_back({platform::fromPath(*shortForm), QStringLiteral("My Long Folder Name")});
+    } else {
+        EXPECT_FALSE(onWindows) << "Windows keeps a short name for a long one";
+    }
     for (const Case& c : cases)
         EXPECT_EQ(platform::storedFolderName(c.path), c.stored) << c.path.toStdString();
 }
@@ -247,10 +304,13 @@ TEST(FileTimes, LocalTimeTruncatedToTheSecond)
 {
     TestFolder folder;
     const auto file = folder.write("a.jpg", "x");
-    const timespec late{localTime(2004, 5, 16, 23, 59, 59), 999999999};
-    const timespec times[2] = {late, late};
-    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-    folder.write("\xff.jpg", "x", localTime(2004, 5, 17, 8, 0, 0));
+    setModified(file, localTime(2004, 5, 16, 23, 59, 59), 999999999);
+    // A name that is not UTF-8 (POSIX), or has characters that no ANSI code
+    // page holds (Windows).
+    const std::string otherName = onWindows ? "한😀.jpg" : "\xff.jpg";
+    const QString otherListed =
+        onWindows ? QStringLiteral("한😀.jpg") : QChar(0xDCFF) + QStringLiteral(".jpg");
+    folder.write(otherName, "x", localTime(2004, 5, 17, 8, 0, 0));
     folder.enter();
 
     const auto date = platform::lastModified(QStringLiteral("a.jpg"));
@@ -258,13 +318,12 @@ TEST(FileTimes, LocalTimeTruncatedToTheSecond)
     EXPECT_EQ(platform::dateTextGeneral(*date), QStringLiteral("2004/05/16 23:59:59"));
     EXPECT_FALSE(platform::lastModified(QStringLiteral("missing.jpg")));
 
-    // A name that is not UTF-8 comes out of the listing and goes back in.
+    // The name comes out of the listing and goes back in.
     const QStringList listed = platform::listJpegFiles();
-    ASSERT_EQ(listed,
-              (QStringList{QStringLiteral("a.jpg"), QChar(0xDCFF) + QStringLiteral(".jpg")}));
-    const auto raw = platform::lastModified(listed[1]);
-    ASSERT_TRUE(raw) << "the listed name must find its file";
-    EXPECT_EQ(platform::dateTextGeneral(*raw), QStringLiteral("2004/05/17 8:00:00"));
+    ASSERT_EQ(listed, (QStringList{QStringLiteral("a.jpg"), otherListed}));
+    const auto other = platform::lastModified(listed[1]);
+    ASSERT_TRUE(other) << "the listed name must find its file";
+    EXPECT_EQ(platform::dateTextGeneral(*other), QStringLiteral("2004/05/17 8:00:00"));
 }
 
 TEST(CurrentDirectory, ChangesOnlyToAFolderThatCanBeEntered)
@@ -278,16 +337,26 @@ TEST(CurrentDirectory, ChangesOnlyToAFolderThatCanBeEntered)
     EXPECT_FALSE(platform::changeDirectory(QStringLiteral("file")));
     EXPECT_EQ(platform::currentDirectory(), folder.qpath());
     EXPECT_TRUE(platform::changeDirectory(QStringLiteral("sub")));
-    EXPECT_EQ(platform::currentDirectory(), folder.qpath() + QStringLiteral("/sub"));
-    EXPECT_TRUE(platform::changeDirectory(QStringLiteral("/")));
-    EXPECT_EQ(platform::currentDirectory(), QStringLiteral("/"));
+    EXPECT_EQ(platform::currentDirectory(), folder.qpath() + separator + QStringLiteral("sub"));
+
+    // The root: of the drive of the current folder, where there are drives.
+    const QString root = onWindows ? folder.qpath().left(2) + separator : QStringLiteral("/");
+    EXPECT_TRUE(platform::changeDirectory(QString(separator)));
+    EXPECT_EQ(platform::currentDirectory(), root);
+    if (onWindows) {
+        // A bare drive is its root, not the folder that was current there.
+        ASSERT_TRUE(platform::changeDirectory(folder.qpath()));
+        EXPECT_TRUE(platform::changeDirectory(folder.qpath().left(2)));
+        EXPECT_EQ(platform::currentDirectory(), root);
+    }
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningProgramFromAnywhere)
 {
     TestFolder folder;
     folder.enter();
-    EXPECT_TRUE(fs::exists(platform::programFolder() / "platform_tests"));
+    EXPECT_TRUE(fs::exists(platform::programFolder() /
+                           (onWindows ? "platform_tests.exe" : "platform_tests")));
 }
 
 } // namespace

@@ -1,22 +1,29 @@
 #include "test_folder.h"
 
+#include "platform/native_names.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <algorithm>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 TestFolder::TestFolder()
 {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "miramido-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
+    // A new folder of a free random name, for the owner alone.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("miramido-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TestFolder::~TestFolder()
@@ -35,7 +42,7 @@ TestFolder::~TestFolder()
 
 QString TestFolder::qpath() const
 {
-    return QString::fromStdString(path_.string());
+    return platform::fromPath(path_);
 }
 
 void TestFolder::enter()
@@ -48,13 +55,13 @@ void TestFolder::enter()
 std::filesystem::path TestFolder::write(const std::string& name, const QByteArray& bytes,
                                         std::time_t mtime) const
 {
-    const std::filesystem::path file = path_ / name;
+    const std::filesystem::path file = path_ / pathOf(name);
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.constData(), bytes.size());
     out.close();
     if (!out)
-        throw std::runtime_error("cannot write " + file.string());
+        throw std::runtime_error("cannot write " + name);
     if (mtime != 0)
         setModified(file, mtime);
     return file;
@@ -74,7 +81,7 @@ std::filesystem::path TestFolder::writeJpeg(const std::string& name, std::time_t
 
 QByteArray TestFolder::read(const std::string& name) const
 {
-    std::ifstream in(path_ / name, std::ios::binary);
+    std::ifstream in(path_ / pathOf(name), std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -92,18 +99,22 @@ std::time_t localTime(int year, int month, int day, int hour, int minute, int se
     return std::mktime(&t);
 }
 
-void setModified(const std::filesystem::path& file, std::time_t mtime)
+std::filesystem::path pathOf(const std::string& name)
 {
-    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0)
-        throw std::runtime_error("cannot set the time of " + file.string());
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string nameOf(const std::filesystem::path& path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
 }
 
 std::map<std::string, QByteArray> snapshot(const std::filesystem::path& folder)
 {
     std::map<std::string, QByteArray> out;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+        const std::string relative = nameOf(std::filesystem::relative(entry.path(), folder));
         if (entry.is_directory()) {
             out[relative] = "<dir>";
             continue;
@@ -120,7 +131,7 @@ std::vector<std::string> entries(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+        names.push_back(nameOf(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }

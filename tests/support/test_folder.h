@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system.h"
+
 #include <QByteArray>
 #include <QString>
 #include <ctime>
@@ -40,7 +42,10 @@ private:
 // Seconds since the epoch of a local time in the test's time zone.
 std::time_t localTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
-void setModified(const std::filesystem::path& file, std::time_t mtime);
+// The path of a name that the tests write as bytes: as they are on POSIX
+// systems, as UTF-8 text on Windows. And back.
+std::filesystem::path pathOf(const std::string& name);
+std::string nameOf(const std::filesystem::path& path);
 
 // Every entry below `folder`, by relative path: a file's bytes, or "<dir>".
 std::map<std::string, QByteArray> snapshot(const std::filesystem::path& folder);

@@ -1,4 +1,5 @@
 #include "file_stamp.h"
+
 #include "native_names.h"
 #include "posix_files.h"
 

@@ -1,6 +1,7 @@
 #include "native_names.h"
 
 #include "ansi_text.h"
+#include "native.h"
 #include "utf8.h"
 
 #include <algorithm>
@@ -12,13 +13,6 @@ namespace {
 
 constexpr char16_t escapeBase = 0xDC00;
 
-// The length of the CP932 character at the start of `bytes`, from its first
-// byte: a lead byte starts a pair.
-std::size_t cp932CharacterLength(unsigned char first)
-{
-    return (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC) ? 2 : 1;
-}
-
 // Each character of a CP932 name in lower case. Nothing when the bytes are no
 // CP932 text, or a lowered character has no CP932 form. Characters that stay
 // keep their bytes: a few have two codes, and the converter gives back only one.
@@ -27,8 +21,8 @@ std::optional<std::string> lowerCaseCp932(std::string_view bytes)
     std::string lowered;
     lowered.reserve(bytes.size());
     while (!bytes.empty()) {
-        const std::size_t length =
-            std::min(cp932CharacterLength(static_cast<unsigned char>(bytes.front())), bytes.size());
+        const std::size_t length = std::min(
+            native::cp932CharacterLength(static_cast<unsigned char>(bytes.front())), bytes.size());
         const std::string_view character = bytes.substr(0, length);
         bytes.remove_prefix(length);
         if (static_cast<unsigned char>(character.front()) < 0x80) {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Hands the document at `absolutePath` to the desktop, which opens it with the
+// program associated with it: the web browser for a page. A missing file is
+// not handed on: the desktop's opener would answer it with an error window of
+// its own, and a failure here shows nothing. The result is not examined.
+void openWithDesktop(const QString& absolutePath);
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+// What each system's side of the layer (posix/, windows/) gives the code that
+// both share, and what both sides take from it. Not part of the platform's
+// interface: only its .cpp files include this.
+
+#include "file_stamp.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+#include <cstddef>
+#include <optional>
+
+namespace platform::native {
+
+// The length of the CP932 character that starts with the byte `first`: a lead
+// byte starts a pair.
+inline std::size_t cp932CharacterLength(unsigned char first)
+{
+    return (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC) ? 2 : 1;
+}
+
+// CP932 bytes as text; a byte that starts no CP932 character, or a lead byte
+// cut off at the end, becomes U+FFFD, and the reading goes on with the next.
+QString fromCp932Replacing(QByteArrayView bytes);
+
+// Opens the photo `name` of the current directory, without waiting on
+// anything else that may stand under its name, and gives the stamp of what
+// it opened (its size among it), or nothing. Only a regular file with
+// content is left open for reading in `file`.
+std::optional<FileStamp> openPhoto(const QString& name, QFile& file);
+
+} // namespace platform::native

@@ -1,0 +1,234 @@
+#include "files.h"
+
+#include "native.h"
+#include "native_names.h"
+#include "posix_files.h"
+#include "unique_fd.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+bool endsWithJpg(std::string_view name)
+{
+    if (name.size() < 4)
+        return false;
+    const std::string_view tail = name.substr(name.size() - 4);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return tail[0] == '.' && lower(tail[1]) == 'j' && lower(tail[2]) == 'p' &&
+           lower(tail[3]) == 'g';
+}
+
+// Which of two spellings the current directory's listing holds, exactly.
+struct Spellings
+{
+    bool first = false;
+    bool second = false;
+};
+
+Spellings listedSpellings(const std::string& first, const std::string& second)
+{
+    Spellings listed;
+    if (DirHandle dir{opendir(".")}) {
+        while (const dirent* entry = readdir(dir.get())) {
+            listed.first = listed.first || entry->d_name == first;
+            listed.second = listed.second || entry->d_name == second;
+        }
+    }
+    return listed;
+}
+
+} // namespace
+
+namespace posix {
+
+void fail(const std::string& what, int error)
+{
+    throw FileError(what + ": " + std::strerror(error));
+}
+
+int renameWithoutReplacing(int fromDir, const char* from, int toDir, const char* to)
+{
+    if (renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    // The flag is not supported here. The look and the rename are two steps,
+    // the best such a file system allows.
+    struct stat st = {};
+    if (fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
+}
+
+} // namespace posix
+
+using posix::fail;
+
+const QChar separator = QLatin1Char('/');
+
+QStringList listJpegFiles()
+{
+    QStringList names;
+    DirHandle dir(opendir("."));
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (!endsWithJpg(name))
+            continue;
+        struct stat st = {};
+        if (stat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        names.append(nameFromNative(name));
+    }
+    std::sort(names.begin(), names.end(), listingOrderLess);
+    return names;
+}
+
+std::optional<OleDate> lastModified(const QString& name)
+{
+    struct stat st = {};
+    if (stat(nameToNative(name).c_str(), &st) != 0)
+        return std::nullopt;
+    return oleDateFromTime(st.st_mtim.tv_sec);
+}
+
+std::optional<QString> storedFolderName(const QString& folderPath)
+{
+    const std::string path = nameToNative(folderPath);
+    struct stat target = {};
+    if (stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
+        return std::nullopt;
+
+    std::string parent = ".";
+    std::string last = path;
+    if (const auto slash = path.find_last_of('/'); slash != std::string::npos) {
+        parent = slash == 0 ? "/" : path.substr(0, slash);
+        last = path.substr(slash + 1);
+    }
+    // Prefer the entry spelled as given; on a case-insensitive mount look for
+    // the entry that is the same folder under its stored spelling.
+    if (DirHandle dir{opendir(parent.c_str())}) {
+        std::optional<QString> sameFolder;
+        while (const dirent* entry = readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            if (name == last)
+                return nameFromNative(name);
+            if (sameFolder || name == "." || name == "..")
+                continue;
+            struct stat st = {};
+            const std::string candidate = (parent == "/" ? "" : parent) + "/" + std::string(name);
+            if (strcasecmp(name.data(), last.c_str()) == 0 && stat(candidate.c_str(), &st) == 0 &&
+                st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+                sameFolder = nameFromNative(name);
+        }
+        if (sameFolder)
+            return sameFolder;
+    }
+    return nameFromNative(last);
+}
+
+bool changeDirectory(const QString& folder)
+{
+    return ::chdir(nameToNative(folder).c_str()) == 0;
+}
+
+QString currentDirectory()
+{
+    std::error_code error;
+    const auto path = std::filesystem::current_path(error);
+    return error ? QString() : fromPath(path);
+}
+
+void renameNoReplace(const QString& fromName, const QString& toName)
+{
+    const std::string from = nameToNative(fromName);
+    const std::string to = nameToNative(toName);
+    if (from == to)
+        return;
+    // Only a photo file is renamed, never what took its place since the scan.
+    struct stat source = {};
+    if (stat(from.c_str(), &source) != 0)
+        fail("cannot rename " + from, errno);
+    if (!S_ISREG(source.st_mode))
+        fail("not a file: " + from, EINVAL);
+    const int error = posix::renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+    if (error == 0)
+        return;
+    if (error != EEXIST)
+        fail("cannot rename " + from, error);
+
+    // On a file system that ignores case the new spelling finds the old file.
+    // Its listing then holds the old spelling and not the new one; file
+    // numbers cannot tell (FUSE gives each spelling a number of its own).
+    const Spellings listed = listedSpellings(from, to);
+    if (!listed.first || listed.second)
+        fail("cannot rename " + from, error);
+    // Through a free temporary name, so that the spelling changes. Should the
+    // new name still be taken then, it is another file: the old name returns.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary =
+            ".miramido-rename-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        const int away =
+            posix::renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, temporary.c_str());
+        if (away == EEXIST)
+            continue;
+        if (away != 0)
+            fail("cannot rename " + from, away);
+        const int back =
+            posix::renameWithoutReplacing(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str());
+        if (back == 0)
+            return;
+        posix::renameWithoutReplacing(AT_FDCWD, temporary.c_str(), AT_FDCWD, from.c_str());
+        fail("cannot rename " + from, back);
+    }
+    fail("cannot rename " + from, EEXIST);
+}
+
+std::optional<FileStamp> native::openPhoto(const QString& name, QFile& file)
+{
+    // Opened by its bytes: a name need not be valid UTF-8 here. Not blocking,
+    // so a pipe put in a photo's place cannot stall the window.
+    UniqueFd fd(::open(nameToNative(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.isOpen())
+        return std::nullopt;
+    struct stat status = {};
+    if (::fstat(fd.get(), &status) != 0)
+        return std::nullopt;
+    const FileStamp stamp = posix::stampOf(status);
+    if (S_ISREG(status.st_mode) && status.st_size > 0 &&
+        file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        fd.release(); // the file closes it from here
+    return stamp;
+}
+
+std::filesystem::path programFolder()
+{
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::filesystem::current_path();
+    return exe.parent_path();
+}
+
+} // namespace platform

@@ -1,0 +1,149 @@
+#include "ansi_text.h"
+
+#include "files.h"
+#include "native.h"
+#include "native_names.h"
+#include "windows_files.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// The page's code page, whatever the system's own ANSI code page is.
+constexpr UINT cp932 = 932;
+
+// `text` in CP932, or nothing when a character has no CP932 form of its own.
+// Without the flag, the system would put a look-alike in its place ("e" for
+// "é"), and the page would say something else.
+std::optional<QByteArray> encodeExactly(QStringView text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    const auto* wideText = reinterpret_cast<const wchar_t*>(text.utf16());
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wideText, length, nullptr, 0,
+                                         nullptr, nullptr);
+    if (size <= 0)
+        return std::nullopt;
+    QByteArray out(size, Qt::Uninitialized);
+    BOOL usedDefault = FALSE;
+    if (WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wideText, length, out.data(), size,
+                            nullptr, &usedDefault) != size ||
+        usedDefault)
+        return std::nullopt;
+    return out;
+}
+
+// CP932 bytes as text, or nothing unless every byte sequence is a character.
+std::optional<QString> decodeExactly(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    const int length = static_cast<int>(bytes.size());
+    const int size =
+        MultiByteToWideChar(cp932, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (size <= 0)
+        return std::nullopt;
+    QString out(size, Qt::Uninitialized);
+    if (MultiByteToWideChar(cp932, MB_ERR_INVALID_CHARS, bytes.data(), length,
+                            reinterpret_cast<wchar_t*>(out.data()), size) != size)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+QByteArray toAnsi(const QString& text)
+{
+    if (auto whole = encodeExactly(text))
+        return *whole;
+    // A character that CP932 cannot carry becomes its reference, a lone
+    // surrogate included.
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const qsizetype length = pair ? 2 : 1;
+        if (const auto bytes = encodeExactly(QStringView(text).mid(i, length))) {
+            out += *bytes;
+        } else {
+            const char32_t codePoint =
+                pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+            out += "&#" + QByteArray::number(static_cast<uint>(codePoint)) + ';';
+        }
+        i += length;
+    }
+    return out;
+}
+
+QString native::fromCp932Replacing(QByteArrayView bytes)
+{
+    if (auto whole = decodeExactly(bytes))
+        return *whole;
+    // One character at a time; a byte that starts none is replaced, and the
+    // reading goes on with the byte after it.
+    QString out;
+    while (!bytes.isEmpty()) {
+        const auto length = std::min<qsizetype>(
+            static_cast<qsizetype>(cp932CharacterLength(static_cast<uchar>(bytes.front()))),
+            bytes.size());
+        if (const auto character = decodeExactly(bytes.first(length))) {
+            out += *character;
+            bytes = bytes.sliced(length);
+        } else {
+            out += QChar(QChar::ReplacementCharacter);
+            bytes = bytes.sliced(1);
+        }
+    }
+    return out;
+}
+
+std::optional<QString> fromCp932(QByteArrayView bytes)
+{
+    return decodeExactly(bytes);
+}
+
+std::optional<QByteArray> toCp932(const QString& text)
+{
+    return encodeExactly(text);
+}
+
+AnsiTextWriter::AnsiTextWriter(const std::filesystem::path& path)
+    : file_(_wfopen(path.c_str(), L"wb"))
+{
+    if (file_ == nullptr)
+        throw FileError("cannot create " + fromPath(path).toStdString() + ": " +
+                        std::strerror(errno));
+}
+
+QStringList readTextLines(const std::filesystem::path& path)
+{
+    const std::string shown = fromPath(path).toStdString();
+    // A folder does not open without backup semantics.
+    const windows::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.isOpen())
+        windows::fail("cannot open " + shown, GetLastError());
+    // A device name (CON, a pipe) would wait for input that never comes.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        throw FileError("not a file: " + shown);
+
+    QByteArray bytes;
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+            windows::fail("cannot read " + shown, GetLastError());
+        if (got == 0)
+            break;
+        bytes.append(buffer.data(), static_cast<qsizetype>(got));
+    }
+    return splitLines(fromAnsi(bytes));
+}
+
+} // namespace platform

@@ -1,0 +1,202 @@
+#include "export_folder.h"
+
+#include "files.h"
+#include "windows_files.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <vector>
+
+namespace platform {
+
+using windows::fail;
+using windows::wide;
+
+// A whole copy under its temporary name, waiting for the disk before it
+// takes the photo's name. Both are paths from the current directory.
+struct UnnamedCopy
+{
+    QString partial;
+    QString name;
+};
+
+struct ExportFolder::Handle
+{
+    QString name;
+    // Held open without delete sharing: while the export runs, nobody can
+    // move, rename or remove the folder, nor put another in its place.
+    windows::UniqueHandle folder;
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    std::vector<UnnamedCopy> unnamed;
+
+    QString inside(const QString& file) const { return name + separator + file; }
+};
+
+namespace {
+
+constexpr DWORD everyoneMayShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The longest name a folder takes, in UTF-16 units.
+constexpr qsizetype longestName = 255;
+
+// The temporary name of the copy of `name`, within the longest name a
+// folder takes, cut where a character begins.
+QString partialName(const QString& name)
+{
+    qsizetype keep = std::min(name.size(), longestName - partialCopySuffix.size());
+    if (keep > 0 && keep < name.size() && name[keep].isLowSurrogate())
+        --keep;
+    return name.left(keep) + partialCopySuffix;
+}
+
+// Opens what stands under `path` itself, a link not followed.
+windows::UniqueHandle openEntry(const QString& path)
+{
+    return windows::UniqueHandle(
+        CreateFileW(wide(path), FILE_READ_ATTRIBUTES, everyoneMayShare, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// The photo must be a file on a disk: not a folder, not a device.
+void checkCopySource(const QString& source)
+{
+    const windows::UniqueHandle file(CreateFileW(wide(source), GENERIC_READ, everyoneMayShare,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                 nullptr));
+    if (!file.isOpen())
+        fail("cannot open " + source.toStdString(), GetLastError());
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        fail("not a file: " + source.toStdString(), ERROR_INVALID_PARAMETER);
+}
+
+} // namespace
+
+ExportFolder::ExportFolder(const QString& name) : handle_(std::make_unique<Handle>())
+{
+    handle_->name = name;
+    if (!CreateDirectoryW(wide(name), nullptr))
+        fail("cannot make folder " + name.toStdString(), GetLastError());
+    handle_->folder.reset(CreateFileW(wide(name), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+    if (!handle_->folder.isOpen())
+        fail("cannot open folder " + name.toStdString(), GetLastError());
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!GetFileInformationByHandle(handle_->folder.get(), &information))
+        fail("cannot examine folder " + name.toStdString(), GetLastError());
+    // What was put in its place between the making and the opening is refused.
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        throw FileError("folder replaced: " + name.toStdString());
+    handle_->volume = information.dwVolumeSerialNumber;
+    handle_->indexHigh = information.nFileIndexHigh;
+    handle_->indexLow = information.nFileIndexLow;
+}
+
+ExportFolder::~ExportFolder()
+{
+    // A failure on the way still leaves every whole copy under its name.
+    if (handle_ && !handle_->unnamed.empty()) {
+        try {
+            nameCopies();
+        } catch (const FileError&) {
+            // nameCopies removed what it could not name.
+        }
+    }
+}
+ExportFolder::ExportFolder(ExportFolder&&) noexcept = default;
+ExportFolder& ExportFolder::operator=(ExportFolder&&) noexcept = default;
+
+void ExportFolder::checkInPlace() const
+{
+    const std::string shown = handle_->name.toStdString();
+    const windows::UniqueHandle entry = openEntry(handle_->name);
+    if (!entry.isOpen())
+        fail("folder gone: " + shown, GetLastError());
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!GetFileInformationByHandle(entry.get(), &information))
+        fail("cannot examine folder " + shown, GetLastError());
+    if (information.dwVolumeSerialNumber != handle_->volume ||
+        information.nFileIndexHigh != handle_->indexHigh ||
+        information.nFileIndexLow != handle_->indexLow)
+        throw FileError("folder replaced: " + shown);
+}
+
+void ExportFolder::copyIn(const QString& source)
+{
+    checkInPlace();
+    checkCopySource(source);
+    const QString partial = handle_->inside(partialName(source));
+    // The system copies the bytes and the last-modified time. It never
+    // replaces anything, a link put under the temporary name included.
+    if (!CopyFileExW(wide(source), wide(partial), nullptr, nullptr, nullptr,
+                     COPY_FILE_FAIL_IF_EXISTS)) {
+        const DWORD error = GetLastError();
+        // A copy that stops half way (disk full) leaves nothing behind. What
+        // stood there already is not the copy's and stays.
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            DeleteFileW(wide(partial));
+        fail("cannot copy " + source.toStdString(), error);
+    }
+    handle_->unnamed.push_back({partial, handle_->inside(source)});
+}
+
+void ExportFolder::nameCopies()
+{
+    std::vector<UnnamedCopy> copies = std::exchange(handle_->unnamed, {});
+    // What is not named is removed: a temporary stands only for a copy
+    // that a stopped program left unfinished.
+    std::size_t named = 0;
+    struct Temporaries
+    {
+        const std::vector<UnnamedCopy>& copies;
+        const std::size_t& named;
+        ~Temporaries()
+        {
+            for (std::size_t i = named; i < copies.size(); ++i)
+                DeleteFileW(wide(copies[i].partial));
+        }
+    } temporaries{copies, named};
+    // On the disk before they are named: after a power cut, too, a photo's
+    // name never stands for a copy that the cache held only in part.
+    for (const UnnamedCopy& copy : copies) {
+        const windows::UniqueHandle file(CreateFileW(wide(copy.partial), GENERIC_WRITE,
+                                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.isOpen() || !FlushFileBuffers(file.get()))
+            fail("cannot write the copy " + copy.name.toStdString(), GetLastError());
+    }
+    // Without MOVEFILE_REPLACE_EXISTING nothing is replaced.
+    for (const UnnamedCopy& copy : copies) {
+        if (!MoveFileExW(wide(copy.partial), wide(copy.name), 0))
+            fail("cannot name the copy " + copy.name.toStdString(), GetLastError());
+        ++named;
+    }
+}
+
+AnsiTextWriter ExportFolder::createTextFile(const QString& name)
+{
+    checkInPlace();
+    const QString path = handle_->inside(name);
+    windows::UniqueHandle file(CreateFileW(wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.isOpen())
+        fail("cannot create " + path.toStdString(), GetLastError());
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0)
+        throw FileError("cannot write " + path.toStdString());
+    file.release(); // the descriptor closes it now
+    std::FILE* stream = _fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        _close(descriptor);
+        throw FileError("cannot write " + path.toStdString());
+    }
+    return AnsiTextWriter(stream);
+}
+
+} // namespace platform

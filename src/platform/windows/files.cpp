@@ -1,0 +1,214 @@
+#include "files.h"
+
+#include "native.h"
+#include "native_names.h"
+#include "windows_files.h"
+
+#include <vector>
+
+namespace platform {
+
+using windows::fail;
+using windows::wide;
+
+const QChar separator = QLatin1Char('\\');
+
+namespace windows {
+
+std::string errorText(DWORD error)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    QString text = length > 0 ? QString::fromWCharArray(buffer, static_cast<qsizetype>(length))
+                              : QStringLiteral("error %1").arg(error);
+    LocalFree(buffer);
+    return text.trimmed().toStdString();
+}
+
+void fail(const std::string& what, DWORD error)
+{
+    throw FileError(what + ": " + errorText(error));
+}
+
+bool spelledOnDisk(const QString& name)
+{
+    WIN32_FIND_DATAW found = {};
+    const ListingHandle listing(
+        FindFirstFileExW(wide(name), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    return listing.isOpen() && QString::fromWCharArray(found.cFileName) == name;
+}
+
+} // namespace windows
+
+namespace {
+
+// What a listing or a path names: its attributes with a link followed, as
+// the file it leads to has them. Nothing for a link that leads nowhere.
+std::optional<BY_HANDLE_FILE_INFORMATION> followedInformation(const QString& name)
+{
+    const windows::UniqueHandle file(CreateFileW(
+        wide(name), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!file.isOpen() || !GetFileInformationByHandle(file.get(), &information))
+        return std::nullopt;
+    return information;
+}
+
+bool isFolder(DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A name that matches "*.jpg" by its long form. The pattern also matches the
+// short 8.3 name that the file system may keep beside it, so "photo.jpg2",
+// whose short name is "PHOTO~1.JPG", would be listed too.
+bool endsWithJpg(const QString& name)
+{
+    return name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QStringList listJpegFiles()
+{
+    QStringList names;
+    WIN32_FIND_DATAW found = {};
+    const windows::ListingHandle listing(FindFirstFileExW(L"*.jpg", FindExInfoBasic, &found,
+                                                          FindExSearchNameMatch, nullptr,
+                                                          FIND_FIRST_EX_LARGE_FETCH));
+    if (!listing.isOpen())
+        return names;
+    do {
+        const QString name = QString::fromWCharArray(found.cFileName);
+        if (!endsWithJpg(name) || isFolder(found.dwFileAttributes))
+            continue;
+        // A link counts when it leads to a file.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            const auto target = followedInformation(name);
+            if (!target || isFolder(target->dwFileAttributes))
+                continue;
+        }
+        names.append(name);
+    } while (FindNextFileW(listing.get(), &found));
+    return names;
+}
+
+std::optional<OleDate> lastModified(const QString& name)
+{
+    const auto information = followedInformation(name);
+    if (!information)
+        return std::nullopt;
+    return windows::oleDateFromFileTime(information->ftLastWriteTime);
+}
+
+std::optional<QString> storedFolderName(const QString& folderPath)
+{
+    // The listing of the path itself gives its last part as the folder
+    // stores it: the long name of a short 8.3 name, in its stored letter
+    // case. A wildcard would list another folder.
+    if (folderPath.isEmpty() || folderPath.contains(u'*') || folderPath.contains(u'?'))
+        return std::nullopt;
+    WIN32_FIND_DATAW found = {};
+    const windows::ListingHandle listing(FindFirstFileExW(
+        wide(folderPath), FindExInfoBasic, &found, FindExSearchLimitToDirectories, nullptr, 0));
+    if (!listing.isOpen() || !isFolder(found.dwFileAttributes))
+        return std::nullopt;
+    return QString::fromWCharArray(found.cFileName);
+}
+
+bool changeDirectory(const QString& folder)
+{
+    // A bare drive names its current folder here; the program means its root.
+    const bool bareDrive = folder.size() == 2 && folder[1] == u':' && folder[0].isLetter();
+    const QString target = bareDrive ? folder + separator : folder;
+    return SetCurrentDirectoryW(wide(target)) != 0;
+}
+
+QString currentDirectory()
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+            return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(length));
+        buffer.resize(length);
+    }
+}
+
+void renameNoReplace(const QString& from, const QString& to)
+{
+    if (from == to)
+        return;
+    // Only a photo file is renamed, never what took its place since the scan.
+    const DWORD attributes = GetFileAttributesW(wide(from));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        fail("cannot rename " + from.toStdString(), GetLastError());
+    if (isFolder(attributes))
+        fail("not a file: " + from.toStdString(), ERROR_DIRECTORY);
+    // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file. A
+    // change of letter case alone is a plain rename on NTFS.
+    if (!MoveFileExW(wide(from), wide(to), 0))
+        fail("cannot rename " + from.toStdString(), GetLastError());
+    if (windows::spelledOnDisk(to))
+        return;
+
+    // Some file systems (wine's, some network shares) take a change of letter
+    // case alone for no change at all: through a free temporary name then.
+    // Should the new name be taken meanwhile, the old name returns.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString temporary =
+            QStringLiteral(".miramido-rename-%1-%2").arg(GetCurrentProcessId()).arg(attempt);
+        if (!MoveFileExW(wide(from), wide(temporary), 0)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+                continue;
+            fail("cannot rename " + from.toStdString(), error);
+        }
+        if (MoveFileExW(wide(temporary), wide(to), 0))
+            return;
+        const DWORD error = GetLastError();
+        MoveFileExW(wide(temporary), wide(from), 0);
+        fail("cannot rename " + from.toStdString(), error);
+    }
+    fail("cannot rename " + from.toStdString(), ERROR_ALREADY_EXISTS);
+}
+
+std::filesystem::path programFolder()
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return std::filesystem::current_path();
+        if (length < buffer.size())
+            return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::optional<FileStamp> native::openPhoto(const QString& name, QFile& file)
+{
+    // Held without delete sharing while Qt opens it too: the name cannot be
+    // given to another file in between.
+    const windows::UniqueHandle held(CreateFileW(wide(name), GENERIC_READ,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held.isOpen())
+        return std::nullopt;
+    const auto stamp = windows::stampOf(held.get());
+    // A device name ("CON.jpg" is the console) is no photo.
+    if (stamp && GetFileType(held.get()) == FILE_TYPE_DISK && stamp->size > 0) {
+        file.setFileName(name);
+        // Left closed when Qt cannot open it: no picture then.
+        static_cast<void>(file.open(QIODevice::ReadOnly));
+    }
+    return stamp;
+}
+
+} // namespace platform

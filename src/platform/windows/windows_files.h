@@ -1,0 +1,82 @@
+#pragma once
+
+// What the Windows implementations of the platform layer share. Not part of
+// the platform's interface: only its .cpp files include this.
+
+#include "date_text.h"
+#include "file_stamp.h"
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <utility>
+#include <windows.h>
+
+namespace platform::windows {
+
+// A handle that is closed when its owner goes, on every path out. `Close`
+// is the function that gives it back: CloseHandle for a file, FindClose for
+// a listing.
+template <typename Close> class OwnedHandle
+{
+public:
+    OwnedHandle() = default;
+    explicit OwnedHandle(HANDLE handle) noexcept : handle_(handle) {}
+    OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.release()) {}
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    ~OwnedHandle() { reset(); }
+
+    HANDLE get() const noexcept { return handle_; }
+    bool isOpen() const noexcept { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+
+    // Hands the handle over to a new owner, which must close it.
+    HANDLE release() noexcept { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
+    void reset(HANDLE handle = INVALID_HANDLE_VALUE) noexcept
+    {
+        if (isOpen())
+            Close{}(handle_);
+        handle_ = handle;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+struct CloseFile
+{
+    void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+};
+struct CloseListing
+{
+    void operator()(HANDLE handle) const noexcept { FindClose(handle); }
+};
+using UniqueHandle = OwnedHandle<CloseFile>;
+using ListingHandle = OwnedHandle<CloseListing>;
+
+// A name as the system's wide functions take it; valid while `text` lives.
+inline const wchar_t* wide(const QString& text)
+{
+    return reinterpret_cast<const wchar_t*>(text.utf16());
+}
+
+// The system's text for `error`.
+std::string errorText(DWORD error);
+
+// Throws FileError with `what` and the system's text for `error`.
+[[noreturn]] void fail(const std::string& what, DWORD error);
+
+// A file time (UTC) as local time, whole seconds.
+OleDate oleDateFromFileTime(const FILETIME& time);
+
+// The stamp of the open file `file`, or nothing when it cannot be examined.
+std::optional<FileStamp> stampOf(HANDLE file);
+
+// Whether the entry `name` of the current directory is spelled exactly so.
+bool spelledOnDisk(const QString& name);
+
+} // namespace platform::windows

@@ -1,0 +1,74 @@
+#pragma once
+
+// What the tests need of the system beneath them, where POSIX systems and
+// Windows differ (system_posix.cpp, system_windows.cpp).
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+// The cases whose expectations differ by system pick theirs with this.
+#ifdef _WIN32
+inline constexpr bool onWindows = true;
+#else
+inline constexpr bool onWindows = false;
+#endif
+
+// The systems that a row of a table of cases holds on.
+enum class Systems
+{
+    All,
+    Posix,   // e.g. two names that differ in letter case alone, or a symbolic link
+    Windows, // e.g. a short 8.3 name
+};
+
+constexpr bool holdsHere(Systems systems)
+{
+    return systems == Systems::All || (systems == Systems::Windows) == onWindows;
+}
+
+// The rows of `table` that hold on this system (each has a `systems` member).
+template <typename Case> std::vector<Case> casesHere(std::initializer_list<Case> table)
+{
+    std::vector<Case> here;
+    std::copy_if(table.begin(), table.end(), std::back_inserter(here),
+                 [](const Case& c) { return holdsHere(c.systems); });
+    return here;
+}
+
+// A file's last-modified time as the file system keeps it: nanoseconds on
+// POSIX systems, 100-nanosecond steps on Windows.
+struct FileTime
+{
+    std::time_t seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const FileTime&) const = default;
+};
+
+void setModified(const std::filesystem::path& file, std::time_t mtime, long nanoseconds = 0);
+FileTime modified(const std::filesystem::path& file);
+
+// Strict conversions with the system's own converter, independent of the
+// program's: nothing replaced, nothing skipped; nothing when a character
+// does not convert.
+std::optional<QByteArray> cp932FromUtf8(QByteArrayView utf8);
+std::optional<QByteArray> utf8FromCp932(QByteArrayView cp932);
+
+// The zone of the tests' local times: Tokyo (JST-9), whatever the machine's.
+void useTokyoTime();
+
+// A named pipe (FIFO) at `path`; false where the file system keeps none
+// (Windows). Opening it for writing and closing it again lets a reader that
+// waits on it go on.
+bool makeNamedPipe(const std::filesystem::path& path);
+void releaseNamedPipe(const std::filesystem::path& path);
+
+// The short 8.3 form of the path of an existing file or folder, where the
+// file system keeps one (Windows); nothing elsewhere.
+std::optional<std::filesystem::path> shortPath(const std::filesystem::path& path);

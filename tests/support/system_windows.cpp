@@ -1,0 +1,122 @@
+#include "system.h"
+
+#include <QString>
+#include <stdexcept>
+#include <stdlib.h>
+#include <time.h>
+#include <windows.h>
+
+namespace {
+
+constexpr UINT cp932 = 932;
+
+// 100-nanosecond steps from 1601-01-01 UTC to 1970-01-01 UTC.
+constexpr long long ticksTo1970 = 116'444'736'000'000'000;
+
+std::string shown(const std::filesystem::path& file)
+{
+    const auto utf8 = file.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+HANDLE openForTimes(const std::filesystem::path& file, DWORD access)
+{
+    const HANDLE handle =
+        CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + shown(file));
+    return handle;
+}
+
+} // namespace
+
+void setModified(const std::filesystem::path& file, std::time_t mtime, long nanoseconds)
+{
+    ULARGE_INTEGER ticks = {};
+    ticks.QuadPart = static_cast<unsigned long long>(static_cast<long long>(mtime) * 10'000'000 +
+                                                     nanoseconds / 100 + ticksTo1970);
+    const FILETIME time{ticks.LowPart, ticks.HighPart};
+    const HANDLE handle = openForTimes(file, FILE_WRITE_ATTRIBUTES);
+    const bool set = SetFileTime(handle, nullptr, &time, &time) != 0;
+    CloseHandle(handle);
+    if (!set)
+        throw std::runtime_error("cannot set the time of " + shown(file));
+}
+
+FileTime modified(const std::filesystem::path& file)
+{
+    const HANDLE handle = openForTimes(file, FILE_READ_ATTRIBUTES);
+    FILETIME time = {};
+    const bool got = GetFileTime(handle, nullptr, nullptr, &time) != 0;
+    CloseHandle(handle);
+    if (!got)
+        throw std::runtime_error("cannot examine " + shown(file));
+    ULARGE_INTEGER ticks = {};
+    ticks.LowPart = time.dwLowDateTime;
+    ticks.HighPart = time.dwHighDateTime;
+    const long long since1970 = static_cast<long long>(ticks.QuadPart) - ticksTo1970;
+    return {static_cast<std::time_t>(since1970 / 10'000'000),
+            static_cast<long>(since1970 % 10'000'000 * 100)};
+}
+
+std::optional<QByteArray> cp932FromUtf8(QByteArrayView utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    if (text.toUtf8() != utf8)
+        return std::nullopt;
+    if (text.isEmpty())
+        return QByteArray();
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
+    const int length = static_cast<int>(text.size());
+    BOOL usedDefault = FALSE;
+    const int size = WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0,
+                                         nullptr, nullptr);
+    QByteArray out(size, '\0');
+    if (size <= 0 ||
+        WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wide, length, out.data(), size, nullptr,
+                            &usedDefault) != size ||
+        usedDefault)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QByteArray> utf8FromCp932(QByteArrayView cp932Bytes)
+{
+    if (cp932Bytes.isEmpty())
+        return QByteArray();
+    const int length = static_cast<int>(cp932Bytes.size());
+    const int size =
+        MultiByteToWideChar(cp932, MB_ERR_INVALID_CHARS, cp932Bytes.data(), length, nullptr, 0);
+    if (size <= 0)
+        return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(cp932, MB_ERR_INVALID_CHARS, cp932Bytes.data(), length, wide.data(), size);
+    return QString::fromStdWString(wide).toUtf8();
+}
+
+void useTokyoTime()
+{
+    // The C runtime's zone, for mktime and localtime. Windows itself takes
+    // its zone from wine, which has it from TZ when it starts: ctest sets it.
+    _putenv_s("TZ", "JST-9");
+    _tzset();
+}
+
+std::optional<std::filesystem::path> shortPath(const std::filesystem::path& path)
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    const DWORD length =
+        GetShortPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size())
+        return std::nullopt;
+    buffer.resize(length);
+    return std::filesystem::path(buffer);
+}
+
+bool makeNamedPipe(const std::filesystem::path&)
+{
+    return false;
+}
+
+void releaseNamedPipe(const std::filesystem::path&) {}
