@@ -75,17 +75,20 @@ void warnWhenFontIsMissing(const QFont& font)
 } // namespace
 
 MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
-                       std::filesystem::path programFolder, QWidget* parent)
+                       std::filesystem::path programFolder, PictureLoader::Decoder decode,
+                       QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       album_(album), dialogs_(dialogs), programFolder_(std::move(programFolder)),
-      pictures_([this](PictureLoader::Delivery delivery) {
-          // On a worker: the window takes it on its own thread.
-          QMetaObject::invokeMethod(
-              this, [this, delivery = std::move(delivery)] { receivePicture(delivery); },
-              Qt::QueuedConnection);
-      })
+      pictures_(
+          [this](PictureLoader::Delivery delivery) {
+              // On a worker: the window takes it on its own thread.
+              QMetaObject::invokeMethod(
+                  this, [this, delivery = std::move(delivery)] { receivePicture(delivery); },
+                  Qt::QueuedConnection);
+          },
+          std::move(decode))
 {
     setWindowTitle(platform::programName);
     setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));

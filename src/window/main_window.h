@@ -23,7 +23,9 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // `decode` turns a photo file into its picture on the loader's workers.
     MainWindow(album::Album& album, platform::Dialogs& dialogs, std::filesystem::path programFolder,
+               PictureLoader::Decoder decode = platform::loadStampedPicture,
                QWidget* parent = nullptr);
 
     // The folder of the photo that the command line names, opened before the

@@ -2,6 +2,7 @@
 // can hold one of them: what is prepared is used at once, what the shown
 // photo needs is delivered, what is no longer wanted is stopped or dropped.
 
+#include "support/holding_decoder.h"
 #include "support/test_folder.h"
 #include "window/picture_loader.h"
 
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
-#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -39,73 +39,24 @@ QImage filled(QSize size, QRgb colour)
 }
 
 // Paints each photo in a colour of its own name and stamps it as the real
-// file is stamped. The decode of the held name waits until it is let go or
-// stopped; any other decode goes through. Photos named "bad…" cannot be
-// shown; photos given a thumbnail deliver it first.
-class CountingDecoder
+// file is stamped. Photos named "bad…" cannot be shown; photos given a
+// thumbnail deliver it first.
+class PaintingDecoder
 {
 public:
     platform::StampedPicture operator()(const QString& name, QSize size,
-                                        const platform::PictureLoadOptions& options)
+                                        const platform::PictureLoadOptions& options) const
     {
         if (thumbnails_.count(name) != 0 && options.thumbnailReady)
             options.thumbnailReady(filled(size, thumbnailColourOf(name)));
-        std::unique_lock lock(mutex_);
-        ++decodes_[name];
-        if (name == held_) {
-            holding_ = true;
-            changed_.notify_all();
-            if (!changed_.wait(lock, options.stop, [this, &name] { return held_ != name; })) {
-                holding_ = false;
-                ++stops_[name];
-                changed_.notify_all();
-                return {{}, platform::fileStamp(name), true};
-            }
-            holding_ = false;
-        }
         if (name.startsWith(QLatin1String("bad")))
             return {{}, platform::fileStamp(name)};
         return {filled(size, colourOf(name)), platform::fileStamp(name)};
     }
-
     void giveThumbnail(const QString& name) { thumbnails_.insert(name); }
-    void hold(const QString& name)
-    {
-        const std::lock_guard lock(mutex_);
-        held_ = name;
-        holding_ = false;
-    }
-    // Whether the decode of the held name has come and waits.
-    bool waitUntilHolding()
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, patience, [this] { return holding_; });
-    }
-    void letGo()
-    {
-        const std::lock_guard lock(mutex_);
-        held_.clear();
-        changed_.notify_all();
-    }
-    int decodes(const QString& name)
-    {
-        const std::lock_guard lock(mutex_);
-        return decodes_[name];
-    }
-    int stops(const QString& name)
-    {
-        const std::lock_guard lock(mutex_);
-        return stops_[name];
-    }
 
 private:
     std::set<QString> thumbnails_; // set before the first show
-    std::mutex mutex_;
-    std::condition_variable_any changed_;
-    std::map<QString, int> decodes_;
-    std::map<QString, int> stops_;
-    QString held_;
-    bool holding_ = false;
 };
 
 // What the loader delivered, as the window's thread would receive it.
@@ -147,7 +98,11 @@ class Loader : public ::testing::Test
 {
 protected:
     TestFolder photos;
-    CountingDecoder decoder;
+    PaintingDecoder painter;
+    HoldingDecoder decoder{
+        [this](const QString& name, QSize size, const platform::PictureLoadOptions& options) {
+            return painter(name, size, options);
+        }};
     Deliveries deliveries;
     std::optional<PictureLoader> loader;
 
@@ -295,8 +250,8 @@ TEST_F(Loader, FailureIsDeliveredOnlyToTheShowThatWaitsForIt)
 
 TEST_F(Loader, ThumbnailComesFirstAlsoToAShowThatJoinsTheDecodeLater)
 {
-    decoder.giveThumbnail("b.jpg");
-    decoder.hold("b.jpg");
+    painter.giveThumbnail("b.jpg");
+    decoder.hold("b.jpg", true);
     start();
     const PictureLoader::Shown shown = loader->show("b.jpg", {}, box);
     ASSERT_TRUE(decoder.waitUntilHolding());

@@ -10,7 +10,11 @@
 
 MainWindow& WindowTest::start(const QString& commandLine)
 {
-    window = std::make_unique<MainWindow>(album, dialogs, program.path());
+    window = std::make_unique<MainWindow>(
+        album, dialogs, program.path(),
+        [this](const QString& name, QSize box, const platform::PictureLoadOptions& options) {
+            return decoder(name, box, options);
+        });
     ui.emplace(*window);
     window->openCommandLine(commandLine);
     // As the user waits for the first photo; what comes before is tested apart.

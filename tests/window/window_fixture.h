@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album/album.h"
+#include "support/holding_decoder.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
@@ -27,12 +28,18 @@ protected:
     TestFolder photos;
     TestFolder program;
     ScriptedDialogs dialogs;
+    // Decodes as the program does; a test may hold a photo's decode.
+    HoldingDecoder decoder;
     album::Album album;
     std::unique_ptr<MainWindow> window;
     std::optional<WindowControls> ui; // the window's controls, once started
 
     void SetUp() override { photos.enter(); }
-    void TearDown() override { window.reset(); }
+    void TearDown() override
+    {
+        decoder.letGo();
+        window.reset();
+    }
 
     // Constructs the window over `album` and opens what `commandLine` names,
     // as the program does before the window is first shown, and waits for the
