@@ -250,6 +250,8 @@ void MainWindow::waitForPreparedNeighbours()
 void MainWindow::setLookingAhead(bool on)
 {
     pictures_.setEnabled(on);
+    if (!pictureFinal_)
+        requestPicture(); // the decode it waited for was dropped
 }
 
 void MainWindow::openFolder()
