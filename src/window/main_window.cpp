@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
@@ -74,11 +75,20 @@ void warnWhenFontIsMissing(const QFont& font)
 } // namespace
 
 MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
-                       std::filesystem::path programFolder, QWidget* parent)
+                       std::filesystem::path programFolder, PictureLoader::Decoder decode,
+                       QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      album_(album), dialogs_(dialogs), programFolder_(std::move(programFolder))
+      album_(album), dialogs_(dialogs), programFolder_(std::move(programFolder)),
+      pictures_(
+          [this](PictureLoader::Delivery delivery) {
+              // On a worker: the window takes it on its own thread.
+              QMetaObject::invokeMethod(
+                  this, [this, delivery = std::move(delivery)] { receivePicture(delivery); },
+                  Qt::QueuedConnection);
+          },
+          std::move(decode))
 {
     setWindowTitle(platform::programName);
     setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
@@ -225,14 +235,23 @@ void MainWindow::openCommandLine(const QString& commandLine)
         open(*folder);
 }
 
+void MainWindow::waitForShownPicture()
+{
+    while (!pictureFinal_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void MainWindow::waitForPreparedNeighbours()
 {
     pictures_.waitUntilIdle();
+    waitForShownPicture();
 }
 
 void MainWindow::setLookingAhead(bool on)
 {
     pictures_.setEnabled(on);
+    if (!pictureFinal_)
+        requestPicture(); // the decode it waited for was dropped
 }
 
 void MainWindow::openFolder()
@@ -246,8 +265,9 @@ void MainWindow::openFolder()
 void MainWindow::open(const album::WorkFolder& folder)
 {
     // The names of another folder, or of this one after a failed open, may
-    // mean other files.
+    // mean other files. A picture still to come stays as far as it came.
     pictures_.forget();
+    pictureFinal_ = true;
     switch (album_.open(folder)) {
     case album::Album::OpenResult::FolderUnavailable:
         dialogs_.messageBox(folder.path + QLatin1Char(' ') + cannotOpenText, messageTitle);
@@ -274,33 +294,67 @@ void MainWindow::showCurrentPhoto()
     const album::Photo& photo = album_.current();
     fileNameLabel_->setText(photo.fileName);
     dateLabel_->setText(platform::dateTextGeneral(photo.modified));
+    pictureLabel_->setAccessibleName(photo.fileName);
+    commentEdit_->setPlainText(photo.comment);
+    (photo.included ? includeButton_ : leaveOutButton_)->setChecked(true);
+    lockCommentWhenLeftOut();
+    requestPicture();
+}
 
-    // Decoded for the box's device pixels, so that a dense screen shows the
-    // photo as sharp as it can, and the box then draws it one to one. The
-    // label scales to the same rounded size when it paints.
-    const qreal ratio = pictureLabel_->devicePixelRatio();
-    const QSize devicePixels = pictureLabel_->size() * ratio;
-    const QImage picture = pictures_.show(photo.fileName, neighbourNames(), devicePixels);
+// The picture comes at once when it is prepared; else the box shows grey, or
+// the photo's thumbnail, until the workers deliver it. Never the picture of
+// the photo shown before beside this photo's name.
+void MainWindow::requestPicture()
+{
+    const album::Photo& photo = album_.current();
+    const PictureLoader::Shown shown =
+        pictures_.show(photo.fileName, neighbourNames(),
+                       pictureLabel_->size() * pictureLabel_->devicePixelRatio());
     shownIndex_ = album_.currentIndex();
+    pictureShow_ = shown.show;
+    pictureName_ = photo.fileName;
+    pictureFinal_ = !shown.picture.isNull();
+    setPicture(shown.picture);
+}
+
+void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
+{
+    if (delivery.show != pictureShow_ || pictureFinal_)
+        return; // the user has moved on
+    switch (delivery.kind) {
+    case PictureLoader::Delivery::Kind::Thumbnail:
+        setPicture(delivery.picture);
+        return;
+    case PictureLoader::Delivery::Kind::Picture:
+        pictureFinal_ = true;
+        setPicture(delivery.picture);
+        return;
+    case PictureLoader::Delivery::Kind::Failure:
+        pictureFinal_ = true;
+        setPicture({});
+        // The photo's name, date, comment and choice are in the window
+        // already, so no other photo can receive its comment.
+        dialogs_.messageBox(pictureName_ + QLatin1Char(' ') + cannotShowText, errorTitle);
+        return;
+    }
+}
+
+// Decoded for the box's device pixels, so that a dense screen shows the
+// photo as sharp as it can, and the box then draws it one to one. The label
+// scales to the same rounded size when it paints. A null picture is the grey
+// box.
+void MainWindow::setPicture(const QImage& picture)
+{
+    const qreal ratio = pictureLabel_->devicePixelRatio();
     QPixmap shown;
     if (picture.isNull()) {
-        shown = QPixmap(devicePixels);
+        shown = QPixmap(pictureLabel_->size() * ratio);
         shown.fill(Qt::gray);
     } else {
         shown = QPixmap::fromImage(picture);
     }
     shown.setDevicePixelRatio(ratio);
     pictureLabel_->setPixmap(shown);
-    pictureLabel_->setAccessibleName(photo.fileName);
-
-    commentEdit_->setPlainText(photo.comment);
-    (photo.included ? includeButton_ : leaveOutButton_)->setChecked(true);
-    lockCommentWhenLeftOut();
-
-    // The show is complete before the message, so the window already holds
-    // the current photo and no other photo can receive its comment.
-    if (picture.isNull())
-        dialogs_.messageBox(photo.fileName + QLatin1Char(' ') + cannotShowText, errorTitle);
 }
 
 // The photos beside the current one, the one in the direction of travel
@@ -397,6 +451,9 @@ void MainWindow::lowerCaseFileNames()
     const std::optional<QString> notRenamed = album_.lowerCaseFileNames();
     fileNameLabel_->setText(album_.current().fileName);
     pictureLabel_->setAccessibleName(album_.current().fileName);
+    // A picture still to come was being read under the old name.
+    if (!pictureFinal_)
+        requestPicture();
     if (notRenamed) {
         dialogs_.messageBox(*notRenamed + QLatin1Char(' ') + cannotRenameText, errorTitle);
         return;

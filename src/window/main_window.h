@@ -1,7 +1,7 @@
 #pragma once
 
 #include "album/album.h"
-#include "picture_look_ahead.h"
+#include "picture_loader.h"
 #include "platform/dialogs.h"
 
 #include <QMainWindow>
@@ -23,16 +23,22 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // `decode` turns a photo file into its picture on the loader's workers.
     MainWindow(album::Album& album, platform::Dialogs& dialogs, std::filesystem::path programFolder,
+               PictureLoader::Decoder decode = platform::loadStampedPicture,
                QWidget* parent = nullptr);
 
     // The folder of the photo that the command line names, opened before the
     // window is first shown. Nothing happens when it names no JPEG file.
     void openCommandLine(const QString& commandLine);
 
-    // Returns once the pictures of the shown photo's neighbours are prepared
-    // (or found not to be pictures): tests and benchmarks would race the
-    // worker otherwise.
+    // Returns once the shown photo's picture, or its failure and message,
+    // is in the window, running the event loop meanwhile: the picture comes
+    // from a worker.
+    void waitForShownPicture();
+    // Returns once the pictures of the shown photo and its neighbours are
+    // prepared (or found not to be pictures), and the shown one is in the
+    // window: tests and benchmarks would race the workers otherwise.
     void waitForPreparedNeighbours();
     // Whether the neighbours of the shown photo are prepared while the user
     // looks at it; on from the start. Off, every show decodes its photo: the
@@ -59,6 +65,9 @@ private:
     void open(const album::WorkFolder& folder);
     void move(const std::function<void()>& step);
     void showCurrentPhoto();
+    void requestPicture();
+    void receivePicture(const PictureLoader::Delivery& delivery);
+    void setPicture(const QImage& picture);
     std::vector<QString> neighbourNames() const;
     void storeShownPhoto();
     void lockCommentWhenLeftOut();
@@ -80,6 +89,11 @@ private:
     QButtonGroup* choiceGroup_ = nullptr;
     QPlainTextEdit* commentEdit_ = nullptr;
 
-    PictureLookAhead pictures_;
     int shownIndex_ = 0; // of the photo shown last, for the direction of travel
+    // The show whose picture the box waits for, and the file it shows.
+    std::uint64_t pictureShow_ = 0;
+    QString pictureName_;
+    bool pictureFinal_ = true; // its picture or its failure is in the box
+    // Last, so that its workers stop before the window's parts go.
+    PictureLoader pictures_;
 };

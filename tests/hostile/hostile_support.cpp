@@ -395,6 +395,7 @@ Session::Session(const QString& commandLine, const QByteArray& templateText)
 {
     programFolder.write("def_list.txt", templateText);
     window->openCommandLine(commandLine);
+    window->waitForShownPicture();
 }
 
 std::vector<ScriptedDialogs::Message> Session::newMessages()
@@ -407,6 +408,7 @@ std::vector<ScriptedDialogs::Message> Session::newMessages()
 
 Shown Session::shown()
 {
+    window->waitForShownPicture(); // its picture or its failure comes from a worker
     const auto messages = newMessages();
     const QString name = ui.fileNameLabel->text();
     const bool grey = isGrey(shownPicture(ui));
@@ -430,6 +432,7 @@ void Session::exportAlbum(const QString& title)
 
 QImage shownPicture(const WindowControls& ui)
 {
+    ui.window->waitForShownPicture();
     return ui.pictureLabel->pixmap().toImage();
 }
 

@@ -40,7 +40,8 @@ TEST(WorkFolderRemoved, EveryCommandEndsWithItsMessageAndAnotherFolderCanBeOpene
     EXPECT_EQ(session.shown(), Shown::Refused);
     session.ui.lastAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Refused);
-    session.ui.nextButton->click(); // refused move: the same photo again
+    session.ui.nextButton->click();        // refused move: the same photo again
+    session.window->waitForShownPicture(); // its failure comes from a worker
     const auto refused = session.newMessages();
     ASSERT_EQ(refused.size(), 2u);
     EXPECT_EQ(refused[0].text, QStringLiteral("これより次の画像ファイルはありません"));

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -286,6 +287,139 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// `jpeg` followed by zero bytes up to `size`, as a file padded after its end.
+QByteArray paddedTo(const QByteArray& jpeg, qsizetype size)
+{
+    return jpeg + QByteArray(size - jpeg.size(), '\0');
+}
+
+// Headers that claim more pixels than may be decoded, in files long enough
+// for their claim: refused from the header, before the decoder allocates.
+struct CeilingCase
+{
+    const char* what;
+    bool progressive;
+    int width;
+    int height;
+};
+
+void PrintTo(const CeilingCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class Ceiling : public ::testing::TestWithParam<CeilingCase>
+{
+};
+
+TEST_P(Ceiling, PictureBeyondItIsRefusedFromItsHeader)
+{
+    const CeilingCase& c = GetParam();
+    const qint64 pixels = qint64{c.width} * c.height;
+    TestFolder folder;
+    folder.write("huge.jpg", paddedTo(withClaimedSize(photoBytes(c.progressive), c.width, c.height),
+                                      pixels / 400));
+    folder.enter();
+    EXPECT_TRUE(platform::loadPicture(QStringLiteral("huge.jpg"), box).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, Ceiling,
+    ::testing::Values(CeilingCase{"progressive_15000_square", true, 15000, 15000},
+                      CeilingCase{"progressive_just_over_100_megapixels", true, 12000, 8334},
+                      CeilingCase{"sequential_15000_square", false, 15000, 15000}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Files that start like a JPEG and go on for gigabytes: a disk image or a
+// video under a photo's name. Sparse, so they cost no disk; refused after
+// reading little of them.
+class HugeFile : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(HugeFile, IsRefusedWithoutBeingReadWhole)
+{
+    TestFolder folder;
+    const QByteArray start = GetParam() == std::string("start_marker_then_nothing")
+                                 ? QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)
+                                 : photoBytes().left(lastScanData(photoBytes()) + 16);
+    folder.write("disk.jpg", start);
+    std::filesystem::resize_file(folder.path() / "disk.jpg", std::uintmax_t{3} << 30);
+    folder.enter();
+    std::stop_source never;
+    int thumbnails = 0;
+    const platform::StampedPicture loaded = platform::loadStampedPicture(
+        QStringLiteral("disk.jpg"), box,
+        {never.get_token(), [&](const QImage&) { ++thumbnails; }, nullptr});
+    EXPECT_TRUE(loaded.picture.isNull());
+    EXPECT_FALSE(loaded.stopped);
+    EXPECT_EQ(thumbnails, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, HugeFile,
+                         ::testing::Values("start_marker_then_nothing",
+                                           "small_photo_whose_scan_runs_on"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(Picture, ThumbnailComesTurnedAndStretchedBeforeThePicture)
+{
+    QImage thumbnail = redLeftBlueRight(32, 16);
+    TestFolder folder;
+    folder.write(
+        "thumb.jpg",
+        withExifThumbnail(encodeImage(QImage(redLeftBlueRight(96, 48)).mirrored(true, false)), 6,
+                          encodeImage(thumbnail)));
+    folder.enter();
+    QImage given;
+    platform::PictureLoadOptions options;
+    options.thumbnailReady = [&](const QImage& t) { given = t; };
+    const platform::StampedPicture loaded =
+        platform::loadStampedPicture(QStringLiteral("thumb.jpg"), box, options);
+
+    // The thumbnail turned a quarter clockwise: its red left half on top.
+    ASSERT_EQ(given.size(), box);
+    EXPECT_TRUE(nearColour(given.pixelColor(320, 100), Qt::red));
+    EXPECT_TRUE(nearColour(given.pixelColor(320, 380), Qt::blue));
+    // The picture itself, mirrored, the other way round.
+    ASSERT_EQ(loaded.picture.size(), box);
+    EXPECT_TRUE(nearColour(loaded.picture.pixelColor(320, 100), Qt::blue));
+}
+
+TEST(Picture, StopEndsTheLoadWithoutAPicture)
+{
+    TestFolder folder;
+    folder.write("thumb.jpg", withExifThumbnail(photoBytes(true), 1, photoBytes()));
+    folder.enter();
+    std::stop_source stop;
+    platform::PictureLoadOptions options;
+    options.stop = stop.get_token();
+    options.thumbnailReady = [&](const QImage&) { stop.request_stop(); };
+    const platform::StampedPicture loaded =
+        platform::loadStampedPicture(QStringLiteral("thumb.jpg"), box, options);
+    EXPECT_TRUE(loaded.stopped);
+    EXPECT_TRUE(loaded.picture.isNull());
+}
+
+TEST(DecodeMemory, LargeDecodeWaitsUntilTheOthersLeaveRoomAndAStopEndsTheWait)
+{
+    platform::DecodeMemory memory(100);
+    auto first = memory.reserve(80, {});
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(memory.reserve(20, {})) << "what fits beside it goes ahead";
+
+    std::stop_source stop;
+    auto waiting = std::async(std::launch::async,
+                              [&] { return memory.reserve(30, stop.get_token()).has_value(); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    stop.request_stop();
+    EXPECT_FALSE(waiting.get());
+
+    auto later = std::async(std::launch::async, [&] { return memory.reserve(30, {}).has_value(); });
+    first.reset();
+    EXPECT_TRUE(later.get());
+    EXPECT_TRUE(memory.reserve(500, {})) << "a decode alone always goes ahead";
+}
 
 TEST(Picture, MissingFileAndFolderGiveNoPicture)
 {

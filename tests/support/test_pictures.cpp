@@ -13,6 +13,21 @@ void put16(QByteArray& out, int value)
     out.append(static_cast<char>(value & 0xFF));
 }
 
+void put32(QByteArray& out, quint32 value)
+{
+    put16(out, static_cast<int>(value >> 16));
+    put16(out, static_cast<int>(value & 0xFFFF));
+}
+
+QByteArray app1(const QByteArray& tiff)
+{
+    QByteArray segment("\xFF\xE1", 2);
+    put16(segment, 2 + 6 + static_cast<int>(tiff.size()));
+    segment.append(QByteArray("Exif\0\0", 6));
+    segment.append(tiff);
+    return segment;
+}
+
 } // namespace
 
 QByteArray encodeImage(const QImage& image, const char* format, bool progressive)
@@ -51,11 +66,32 @@ QByteArray withOrientation(const QByteArray& jpeg, int orientation)
     tiff.append(QByteArray("\0\0\0\0", 4)); // no next IFD
     tiff.append(QByteArray("\xFF\xD8\xFF\xD9\xFF\xDA", 6));
 
-    QByteArray app1("\xFF\xE1", 2);
-    put16(app1, 2 + 6 + static_cast<int>(tiff.size()));
-    app1.append(QByteArray("Exif\0\0", 6));
-    app1.append(tiff);
-    return jpeg.left(2) + app1 + jpeg.mid(2);
+    return jpeg.left(2) + app1(tiff) + jpeg.mid(2);
+}
+
+QByteArray withExifThumbnail(const QByteArray& jpeg, int orientation, const QByteArray& thumbnail)
+{
+    QByteArray tiff("MM\0*", 4);
+    put32(tiff, 8); // the picture's IFD right after the header
+    put16(tiff, 1);
+    put16(tiff, 0x0112); // Orientation, one SHORT
+    put16(tiff, 3);
+    put32(tiff, 1);
+    put16(tiff, orientation);
+    put16(tiff, 0);
+    put32(tiff, 26); // the thumbnail's IFD follows
+    put16(tiff, 2);
+    put16(tiff, 0x0201); // where the thumbnail's JPEG begins, one LONG
+    put16(tiff, 4);
+    put32(tiff, 1);
+    put32(tiff, 56);
+    put16(tiff, 0x0202); // its length
+    put16(tiff, 4);
+    put32(tiff, 1);
+    put32(tiff, static_cast<quint32>(thumbnail.size()));
+    put32(tiff, 0);
+    tiff.append(thumbnail);
+    return jpeg.left(2) + app1(tiff) + jpeg.mid(2);
 }
 
 bool nearColour(QColor a, QColor b)

@@ -17,5 +17,9 @@ QImage redLeftBlueRight(int width = 64, int height = 32);
 // end in bytes that look like markers, as an embedded thumbnail's would.
 QByteArray withOrientation(const QByteArray& jpeg, int orientation);
 
+// Puts an EXIF segment right after SOI with the orientation tag and, in the
+// thumbnail's own IFD, the JPEG `thumbnail`, as cameras store it.
+QByteArray withExifThumbnail(const QByteArray& jpeg, int orientation, const QByteArray& thumbnail);
+
 // Near enough for a colour that went through JPEG compression.
 bool nearColour(QColor a, QColor b);

@@ -21,8 +21,8 @@ template <typename T> T* find(const MainWindow& window, const char* name)
 
 } // namespace
 
-WindowControls::WindowControls(const MainWindow& w)
-    : openButton(find<QPushButton>(w, "openButton")),
+WindowControls::WindowControls(MainWindow& w)
+    : window(&w), openButton(find<QPushButton>(w, "openButton")),
       previousButton(find<QPushButton>(w, "previousButton")),
       nextButton(find<QPushButton>(w, "nextButton")),
       exportButton(find<QPushButton>(w, "exportButton")),

@@ -15,8 +15,9 @@ class QWidget;
 // throws, so a renamed control fails the test that needs it.
 struct WindowControls
 {
-    explicit WindowControls(const MainWindow& window);
+    explicit WindowControls(MainWindow& window);
 
+    MainWindow* window;
     QPushButton* openButton;
     QPushButton* previousButton;
     QPushButton* nextButton;

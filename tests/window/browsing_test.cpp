@@ -345,6 +345,7 @@ TEST_P(BrokenPicture, MoveShowsTheWholePhotoWithAGreyBoxThenSaysSo)
         greyShown = showsGreyBox(*ui);
     };
     ui->nextButton->click();
+    window->waitForShownPicture(); // the failure comes from the decoder's thread
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0],

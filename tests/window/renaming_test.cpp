@@ -58,6 +58,7 @@ TEST(RenamingWindow, RenamesAndLeavesTheShownPhotoAlone)
     fx.ui->leaveOutButton->click();
     fx.ui->nextButton->click();
     fx.ui->commentEdit->setPlainText(QStringLiteral("未保存のコメント"));
+    fx.window->waitForShownPicture();
     const QString date = fx.ui->dateLabel->text();
     const qint64 picture = fx.ui->pictureLabel->pixmap().cacheKey();
     ASSERT_EQ(fx.album.currentIndex(), 2);

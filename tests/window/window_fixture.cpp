@@ -10,9 +10,15 @@
 
 MainWindow& WindowTest::start(const QString& commandLine)
 {
-    window = std::make_unique<MainWindow>(album, dialogs, program.path());
+    window = std::make_unique<MainWindow>(
+        album, dialogs, program.path(),
+        [this](const QString& name, QSize box, const platform::PictureLoadOptions& options) {
+            return decoder(name, box, options);
+        });
     ui.emplace(*window);
     window->openCommandLine(commandLine);
+    // As the user waits for the first photo; what comes before is tested apart.
+    window->waitForShownPicture();
     return *window;
 }
 
@@ -38,6 +44,7 @@ void WindowTest::showPhoto(int index)
     ui->firstAction->trigger();
     for (int i = 0; i < index; ++i)
         ui->nextButton->click();
+    window->waitForShownPicture();
 }
 
 void WindowTest::annotate(int index, const QString& comment, bool included)
@@ -70,6 +77,7 @@ QByteArray solidJpeg(QColor colour, int width, int height)
 
 bool showsGreyBox(const WindowControls& ui)
 {
+    ui.window->waitForShownPicture();
     const QImage shown = ui.pictureLabel->pixmap().toImage();
     for (int y = 0; y < shown.height(); y += 16)
         for (int x = 0; x < shown.width(); x += 16)
@@ -80,6 +88,7 @@ bool showsGreyBox(const WindowControls& ui)
 
 QColor shownColour(const WindowControls& ui, QPoint at)
 {
+    ui.window->waitForShownPicture();
     return ui.pictureLabel->pixmap().toImage().pixelColor(at);
 }
 

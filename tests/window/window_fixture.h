@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album/album.h"
+#include "support/holding_decoder.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
@@ -27,15 +28,22 @@ protected:
     TestFolder photos;
     TestFolder program;
     ScriptedDialogs dialogs;
+    // Decodes as the program does; a test may hold a photo's decode.
+    HoldingDecoder decoder;
     album::Album album;
     std::unique_ptr<MainWindow> window;
     std::optional<WindowControls> ui; // the window's controls, once started
 
     void SetUp() override { photos.enter(); }
-    void TearDown() override { window.reset(); }
+    void TearDown() override
+    {
+        decoder.letGo();
+        window.reset();
+    }
 
     // Constructs the window over `album` and opens what `commandLine` names,
-    // as the program does before the window is first shown.
+    // as the program does before the window is first shown, and waits for the
+    // first photo's picture.
     MainWindow& start(const QString& commandLine = QString());
     // Starts with the path of `name` in the photo folder.
     MainWindow& startWith(const std::string& name);
@@ -45,7 +53,8 @@ protected:
     QString photoPath(const std::string& name) const;
 
     // Shows photo `index` as the user reaches it: the first, then on with the
-    // next button. Every move stores the photo it leaves.
+    // next button, and waits for its picture. Every move stores the photo it
+    // leaves.
     void showPhoto(int index);
     // Gives photo `index` a comment and a choice as the user does (moves
     // there, types, clicks the choice), then shows again the photo that was
@@ -64,10 +73,12 @@ void PrintTo(const ScriptedDialogs::Message& message, std::ostream* os);
 // A JPEG filled with one colour.
 QByteArray solidJpeg(QColor colour, int width = 64, int height = 48);
 
-// The colour at a point of what the image box shows.
+// The colour at a point of what the image box shows, once the shown photo's
+// picture has come.
 QColor shownColour(const WindowControls& ui, QPoint at = {320, 240});
 
-// Whether the image box shows the grey of a photo that cannot be shown.
+// Whether the image box shows the grey of a photo that cannot be shown, once
+// the shown photo's picture (or its failure) has come.
 bool showsGreyBox(const WindowControls& ui);
 
 // Runs the event loop until `done` holds or `ms` pass.
