@@ -252,6 +252,27 @@ TEST_F(QtDialogsTest, MessageBoxShowsItsTextAsPlainText)
     EXPECT_EQ(format, Qt::PlainText);
 }
 
+TEST_F(QtDialogsTest, QuestionRestoresOnReturnAndRefusesOnEscape)
+{
+    for (const auto& [key, answer] : {std::pair{Qt::Key_Return, true}, {Qt::Key_Escape, false}}) {
+        QString text, title;
+        QStringList buttons;
+        whenDialogOpens([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            title = box->windowTitle();
+            buttons = buttonTexts(box);
+            QTest::keyClick(box, key);
+        });
+        EXPECT_EQ(dialogs.question(QStringLiteral("復元しますか？"), QStringLiteral("メッセージ")),
+                  answer);
+        EXPECT_EQ(text, QStringLiteral("復元しますか？"));
+        EXPECT_EQ(title, QStringLiteral("メッセージ"));
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)")}));
+    }
+}
+
 TEST_F(QtDialogsTest, InputBoxGivesTheTypedTitleOrNothingWhenCancelled)
 {
     for (const bool cancel : {false, true}) {
