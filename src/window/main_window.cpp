@@ -78,7 +78,10 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      album_(album), dialogs_(dialogs), programFolder_(std::move(programFolder))
+      album_(album), dialogs_(dialogs), programFolder_(std::move(programFolder)),
+      journal_(
+          album, dialogs, [this] { return commentEdit_->toPlainText(); },
+          album::defaultJournalFolder())
 {
     setWindowTitle(platform::programName);
     setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
@@ -88,6 +91,7 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
     warnWhenFontIsMissing(font());
     buildControls();
     buildMenus();
+    connect(commentEdit_, &QPlainTextEdit::textChanged, this, [this] { journal_.typed(); });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     openButton_->setFocus();
 }
@@ -248,20 +252,25 @@ void MainWindow::open(const album::WorkFolder& folder)
     // The names of another folder, or of this one after a failed open, may
     // mean other files.
     pictures_.forget();
+    // What was typed for the folder open so far stays in its journal.
+    journal_.stored();
     switch (album_.open(folder)) {
     case album::Album::OpenResult::FolderUnavailable:
         dialogs_.messageBox(folder.path + QLatin1Char(' ') + cannotOpenText, messageTitle);
         return;
     case album::Album::OpenResult::NothingFound:
+        journal_.closed();
         // No title of its own: the box shows the program's name. The window
         // goes on showing what it showed.
         dialogs_.messageBox(nothingFoundText, QString());
         return;
     case album::Album::OpenResult::Opened:
+        journal_.opened();
         showCurrentPhoto();
         enablePhotoCommands();
         return;
     case album::Album::OpenResult::CutToCapacity:
+        journal_.opened();
         showCurrentPhoto();
         enablePhotoCommands();
         dialogs_.messageBox(cutToCapacityText, messageTitle);
@@ -322,6 +331,7 @@ void MainWindow::storeShownPhoto()
 {
     // Neither choice selected counts as left out.
     album_.storeCurrent(commentEdit_->toPlainText(), includeButton_->isChecked());
+    journal_.stored();
 }
 
 void MainWindow::lockCommentWhenLeftOut()
@@ -395,6 +405,7 @@ void MainWindow::lowerCaseFileNames()
     pictures_.forget(); // prepared under the old names
     // What was typed into the comment box stays there, not yet stored.
     const std::optional<QString> notRenamed = album_.lowerCaseFileNames();
+    journal_.stored(); // the journal follows the new names
     fileNameLabel_->setText(album_.current().fileName);
     pictureLabel_->setAccessibleName(album_.current().fileName);
     if (notRenamed) {

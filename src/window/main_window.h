@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album/album.h"
+#include "journal_keeper.h"
 #include "picture_look_ahead.h"
 #include "platform/dialogs.h"
 
@@ -82,4 +83,6 @@ private:
 
     PictureLookAhead pictures_;
     int shownIndex_ = 0; // of the photo shown last, for the direction of travel
+    // Destroyed before the controls, whose typed text it keeps at the end.
+    JournalKeeper journal_;
 };

@@ -116,6 +116,7 @@ class Session:
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1",
                    LANG="C.UTF-8",
+                   XDG_DATA_HOME=os.path.join(self.work, "data"),
                    PATH=stub_bin + os.pathsep + os.environ.get("PATH", ""))
         self.program = subprocess.Popen([program, photo], env=env, cwd=self.work)
         self.started.append(self.program)
