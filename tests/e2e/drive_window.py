@@ -377,6 +377,14 @@ class Person:
         self.refocus()
         return text
 
+    def type_comment(self, text):
+        """Clicks into the comment box and types `text`."""
+        x, y = self.window.center_of(self.window.comment_box())
+        xdo("mousemove", "--sync", str(x), str(y))
+        xdo("click", "1")
+        wait_for("the cursor in the comment box", self.window.comment_focused)
+        enter_text(text, self.window.comment_text)
+
     def shows(self, name):
         wait_for(f"{name} to be shown", lambda: self.window.file_name() == name)
 
@@ -479,11 +487,7 @@ def scenario(program, sample, work):
         log("next, then a comment typed into the box")
         keys("alt+n")
         person.shows("DSC0002.JPG")
-        x, y = window.center_of(window.comment_box())
-        xdo("mousemove", "--sync", str(x), str(y))
-        xdo("click", "1")
-        wait_for("the cursor in the comment box", window.comment_focused)
-        enter_text(COMMENT, window.comment_text)
+        person.type_comment(COMMENT)
 
         log("next, and that photo left out")
         keys("alt+n")
@@ -587,11 +591,7 @@ def scenario(program, sample, work):
         log("typed into the last photo's box, a pause, then the process killed")
         person.menu("m", "最後(Y)", "y")
         person.shows("dsc0004.jpg")
-        x, y = window.center_of(window.comment_box())
-        xdo("mousemove", "--sync", str(x), str(y))
-        xdo("click", "1")
-        wait_for("the cursor in the comment box", window.comment_focused)
-        enter_text(TYPED, window.comment_text)
+        person.type_comment(TYPED)
         wait_for("the typed comment in the journal", lambda: journal_holds(journals, TYPED))
         session.program.kill()
         session.program.wait()
