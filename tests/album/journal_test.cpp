@@ -7,6 +7,7 @@
 #include "support/case_name.h"
 #include "support/test_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -241,7 +242,8 @@ TEST_F(JournalFile, LivesInTheDataFolderForTheUserAlone)
     journal.keep(album.photos());
     journal.flush();
 
-    EXPECT_TRUE(QFileInfo(journal.path()).absolutePath() == journalFolder());
+    EXPECT_EQ(QFileInfo(journal.path()).absolutePath(),
+              QFileInfo(journalFolder()).absoluteFilePath());
     EXPECT_EQ(entries(photos.path()),
               (std::vector<std::string>{"DSC00001.JPG", "DSC00002.JPG", "DSC00003.JPG"}))
         << "nothing lands in the photo folder";
@@ -362,7 +364,7 @@ TEST_P(BadJournal, IsSetAsideAndANewOneStarts)
     const QString journalFile =
         album::journalPath(journalFolder(), album::canonicalFolder(photos.qpath()));
     const QByteArray bad = GetParam().text(album::canonicalFolder(photos.qpath()));
-    fs::create_directories(journalFolder().toStdString());
+    ASSERT_TRUE(QDir().mkpath(journalFolder()));
     // One set aside before: the new one takes the next number.
     for (const QString& name : {journalFile, journalFile + QStringLiteral(".unreadable-1")}) {
         QFile file(name);
@@ -443,7 +445,7 @@ TEST_F(JournalFile, BadJournalInAReadOnlyFolderIsNeverWrittenOver)
 {
     const QString path =
         album::journalPath(journalFolder(), album::canonicalFolder(photos.qpath()));
-    fs::create_directories(journalFolder().toStdString());
+    ASSERT_TRUE(QDir().mkpath(journalFolder()));
     data.write("journals/" + QFileInfo(path).fileName().toStdString(), "{ cut");
     QFile::setPermissions(journalFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool stops =
