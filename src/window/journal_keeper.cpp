@@ -3,6 +3,7 @@
 #include "album/album_export.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
 #include <vector>
 
 namespace {
@@ -11,10 +12,8 @@ constexpr int typingPauseMs = 2000;
 
 } // namespace
 
-JournalKeeper::JournalKeeper(album::Album& album, platform::Dialogs& dialogs,
-                             std::function<QString()> typedComment, QString journalFolder)
-    : album_(album), dialogs_(dialogs), typedComment_(std::move(typedComment)),
-      journal_(std::move(journalFolder))
+JournalKeeper::JournalKeeper(album::Album& album, platform::Dialogs& dialogs, QString journalFolder)
+    : album_(album), dialogs_(dialogs), journal_(std::move(journalFolder))
 {
     typingPause_.setSingleShot(true);
     typingPause_.setInterval(typingPauseMs);
@@ -56,11 +55,16 @@ void JournalKeeper::stored()
         return;
     // Serialised here, written on the writer's thread: typing never waits.
     std::vector<album::Photo> photos(album_.photos().begin(), album_.photos().end());
-    photos[static_cast<std::size_t>(album_.currentIndex())].comment = typedComment_();
+    if (commentBox_)
+        photos[static_cast<std::size_t>(album_.currentIndex())].comment =
+            commentBox_->toPlainText();
     journal_.keep(photos);
 }
 
-void JournalKeeper::typed()
+void JournalKeeper::watch(QPlainTextEdit* commentBox)
 {
-    typingPause_.start();
+    commentBox_ = commentBox;
+    // Tied to the timer, so no change reaches a keeper that is gone.
+    QObject::connect(commentBox, &QPlainTextEdit::textChanged, &typingPause_,
+                     [this] { typingPause_.start(); });
 }

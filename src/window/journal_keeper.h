@@ -4,9 +4,11 @@
 #include "album/journal.h"
 #include "platform/dialogs.h"
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <functional>
+
+class QPlainTextEdit;
 
 inline const QString restoreQuestionText =
     QStringLiteral("前回のコメントと選択が残っています。復元しますか？");
@@ -17,9 +19,7 @@ inline const QString restoreQuestionText =
 class JournalKeeper
 {
 public:
-    // `typedComment` gives the comment box's text, for the current photo.
-    JournalKeeper(album::Album& album, platform::Dialogs& dialogs,
-                  std::function<QString()> typedComment, QString journalFolder);
+    JournalKeeper(album::Album& album, platform::Dialogs& dialogs, QString journalFolder);
     // What was typed since the last write is kept on the way out too.
     ~JournalKeeper();
     JournalKeeper(const JournalKeeper&) = delete;
@@ -34,13 +34,14 @@ public:
     // After a store into the album, a rename, or before the album opens
     // another folder.
     void stored();
-    // Each change of the comment box's text: written once the typing pauses.
-    void typed();
+    // The comment box, whose text is the current photo's comment in the
+    // journal; each change to it is written once the typing pauses.
+    void watch(QPlainTextEdit* commentBox);
 
 private:
     album::Album& album_;
     platform::Dialogs& dialogs_;
-    std::function<QString()> typedComment_;
+    QPointer<QPlainTextEdit> commentBox_;
     album::Journal journal_;
     QTimer typingPause_;
 };

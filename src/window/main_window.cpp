@@ -79,9 +79,7 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       album_(album), dialogs_(dialogs), programFolder_(std::move(programFolder)),
-      journal_(
-          album, dialogs, [this] { return commentEdit_->toPlainText(); },
-          album::defaultJournalFolder())
+      journal_(album, dialogs, album::defaultJournalFolder())
 {
     setWindowTitle(platform::programName);
     setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
@@ -91,7 +89,7 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
     warnWhenFontIsMissing(font());
     buildControls();
     buildMenus();
-    connect(commentEdit_, &QPlainTextEdit::textChanged, this, [this] { journal_.typed(); });
+    journal_.watch(commentEdit_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     openButton_->setFocus();
 }
@@ -205,7 +203,8 @@ void MainWindow::buildMenus()
     QMenu* file = menu("fileMenu", QStringLiteral("ファイル(&F)"));
     item(file, "openAction", QStringLiteral("開く(&P)"), &MainWindow::openFolder);
     item(file, "exportAction", QStringLiteral("出力(&U)"), &MainWindow::exportAlbum);
-    // Closing ends the program at once: nothing is asked, nothing is saved.
+    // Closing ends the program at once: nothing is asked; the journal keeps
+    // what was typed.
     item(file, "exitAction", QStringLiteral("終了(&E)"), &MainWindow::close);
     QMenu* move = menu("moveMenu", QStringLiteral("移動(&M)"));
     item(move, "firstAction", QStringLiteral("最初(&G)"), &MainWindow::showFirst);
