@@ -19,6 +19,8 @@ public:
     {
         messages.append(text);
     }
+    // A new folder has no journal; should one be found, the run starts empty.
+    bool question(const QString&, const QString&) override { return false; }
     QString inputBox(const QString&, const QString&) override { return title; }
     platform::OpenFileChoice openFileDialog(const QString&) override { return {}; }
     void openDocument(const QString&) override {}

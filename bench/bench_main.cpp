@@ -5,6 +5,7 @@
 #include "memory_bench.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,11 @@
 int main(int argc, char* argv[])
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The window keeps journals: in a folder of the run's, not in the home.
+    const QTemporaryDir data;
+    if (!data.isValid())
+        return 1;
+    setenv("XDG_DATA_HOME", qPrintable(data.path()), 1);
     if (argc > 1 && std::strcmp(argv[1], bench::memoryChildFlag) == 0)
         return bench::memoryChild(argc, argv);
 

@@ -66,7 +66,12 @@ void Album::moveToLast()
 
 void Album::storeCurrent(const QString& comment, bool included)
 {
-    Photo& photo = places_[static_cast<std::size_t>(current_)];
+    store(current_, comment, included);
+}
+
+void Album::store(int index, const QString& comment, bool included)
+{
+    Photo& photo = places_.at(static_cast<std::size_t>(index));
     photo.comment = comment;
     photo.included = included;
 }

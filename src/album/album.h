@@ -57,6 +57,8 @@ public:
 
     // Keeps what the user typed and chose for the current photo.
     void storeCurrent(const QString& comment, bool included);
+    // The same for any listed photo: what a journal gives back.
+    void store(int index, const QString& comment, bool included);
 
     // Gives every listed photo file a lower-case name, in the album first,
     // then on disk. Stops at the first rename that fails and gives that

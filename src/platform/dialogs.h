@@ -40,6 +40,10 @@ public:
     virtual void messageBox(const QString& text, const QString& title,
                             MessageIcon icon = MessageIcon::None) = 0;
 
+    // Modal, Yes and No; Yes is the default button (Return) and Escape
+    // answers No. True for Yes.
+    virtual bool question(const QString& text, const QString& title) = 0;
+
     // OK and Cancel, an empty entry field; Cancel gives an empty text.
     virtual QString inputBox(const QString& prompt, const QString& title) = 0;
 

@@ -53,6 +53,16 @@ void QtDialogs::messageBox(const QString& text, const QString& title, MessageIco
     box.exec();
 }
 
+bool QtDialogs::question(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? programName : title, text,
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QString QtDialogs::inputBox(const QString& prompt, const QString& title)
 {
     QInputDialog dialog(parent_);

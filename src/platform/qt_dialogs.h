@@ -13,6 +13,7 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     void messageBox(const QString& text, const QString& title, MessageIcon icon) override;
+    bool question(const QString& text, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title) override;
     OpenFileChoice openFileDialog(const QString& filter) override;
     void openDocument(const QString& absolutePath) override;

@@ -81,6 +81,7 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       album_(album), dialogs_(dialogs), programFolder_(std::move(programFolder)),
+      journal_(album, dialogs, album::defaultJournalFolder()),
       pictures_(
           [this](PictureLoader::Delivery delivery) {
               // On a worker: the window takes it on its own thread.
@@ -98,6 +99,7 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
     warnWhenFontIsMissing(font());
     buildControls();
     buildMenus();
+    journal_.watch(commentEdit_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     openButton_->setFocus();
 }
@@ -211,7 +213,8 @@ void MainWindow::buildMenus()
     QMenu* file = menu("fileMenu", QStringLiteral("ファイル(&F)"));
     item(file, "openAction", QStringLiteral("開く(&P)"), &MainWindow::openFolder);
     item(file, "exportAction", QStringLiteral("出力(&U)"), &MainWindow::exportAlbum);
-    // Closing ends the program at once: nothing is asked, nothing is saved.
+    // Closing ends the program at once: nothing is asked; the journal keeps
+    // what was typed.
     item(file, "exitAction", QStringLiteral("終了(&E)"), &MainWindow::close);
     QMenu* move = menu("moveMenu", QStringLiteral("移動(&M)"));
     item(move, "firstAction", QStringLiteral("最初(&G)"), &MainWindow::showFirst);
@@ -268,20 +271,25 @@ void MainWindow::open(const album::WorkFolder& folder)
     // mean other files. A picture still to come stays as far as it came.
     pictures_.forget();
     pictureFinal_ = true;
+    // What was typed for the folder open so far stays in its journal.
+    journal_.stored();
     switch (album_.open(folder)) {
     case album::Album::OpenResult::FolderUnavailable:
         dialogs_.messageBox(folder.path + QLatin1Char(' ') + cannotOpenText, messageTitle);
         return;
     case album::Album::OpenResult::NothingFound:
+        journal_.closed();
         // No title of its own: the box shows the program's name. The window
         // goes on showing what it showed.
         dialogs_.messageBox(nothingFoundText, QString());
         return;
     case album::Album::OpenResult::Opened:
+        journal_.opened();
         showCurrentPhoto();
         enablePhotoCommands();
         return;
     case album::Album::OpenResult::CutToCapacity:
+        journal_.opened();
         showCurrentPhoto();
         enablePhotoCommands();
         dialogs_.messageBox(cutToCapacityText, messageTitle);
@@ -376,6 +384,7 @@ void MainWindow::storeShownPhoto()
 {
     // Neither choice selected counts as left out.
     album_.storeCurrent(commentEdit_->toPlainText(), includeButton_->isChecked());
+    journal_.stored();
 }
 
 void MainWindow::lockCommentWhenLeftOut()
@@ -449,6 +458,7 @@ void MainWindow::lowerCaseFileNames()
     pictures_.forget(); // prepared under the old names
     // What was typed into the comment box stays there, not yet stored.
     const std::optional<QString> notRenamed = album_.lowerCaseFileNames();
+    journal_.stored(); // the journal follows the new names
     fileNameLabel_->setText(album_.current().fileName);
     pictureLabel_->setAccessibleName(album_.current().fileName);
     // A picture still to come was being read under the old name.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album/album.h"
+#include "journal_keeper.h"
 #include "picture_loader.h"
 #include "platform/dialogs.h"
 
@@ -94,6 +95,8 @@ private:
     std::uint64_t pictureShow_ = 0;
     QString pictureName_;
     bool pictureFinal_ = true; // its picture or its failure is in the box
+    // Destroyed before the controls, whose typed text it keeps at the end.
+    JournalKeeper journal_;
     // Last, so that its workers stop before the window's parts go.
     PictureLoader pictures_;
 };

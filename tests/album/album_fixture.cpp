@@ -149,3 +149,9 @@ std::vector<std::string> albumNames(const album::Album& album)
         names.push_back(platform::nameToNative(photo.fileName));
     return names;
 }
+
+void album::PrintTo(const JournalEntry& entry, std::ostream* os)
+{
+    *os << "{" << entry.fileName.toStdString() << " | " << entry.comment.toStdString() << " | "
+        << (entry.included ? "included" : "left out") << "}";
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album/album.h"
+#include "album/journal.h"
 #include "album/photo.h"
 #include "album/work_folder.h"
 #include "support/scripted_dialogs.h"
@@ -50,6 +51,11 @@ std::string expectedHead(const std::string& ansiTitle);
 std::string expectedPage(const std::string& ansiTitle);
 
 std::string bytesOf(const QByteArray& bytes);
+
+namespace album {
+// Readable failures.
+void PrintTo(const JournalEntry& entry, std::ostream* os);
+} // namespace album
 
 // The names of the listed photos in album order, as bytes on disk.
 std::vector<std::string> albumNames(const album::Album& album);

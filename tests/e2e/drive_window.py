@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """Drives the real program in a virtual X display, as a person would: through
 the access keys, answering each message box, reading what the window shows
-through the accessibility bus, then checks the page and the files on disk.
+through the accessibility bus, then checks the page and the files on disk;
+then starts it again on the folder, as after an exit and after a kill, and
+answers the question about the journal.
 
 Usage: drive_window.py PROGRAM SAMPLE_JPEG
 
 Exits 77 (skipped) when Xvfb is not installed.
 """
 
+import json
 import os
 import random
 import shutil
@@ -28,6 +31,8 @@ BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 TITLE = "春の旅 2004"
 COMMENT = "Cherry blossoms by the lake"
+TYPED = "Typed before the kill"
+QUESTION = "前回のコメントと選択が残っています。復元しますか？"
 PHOTOS = [  # name, modification time: the scan shows them in this order
     ("DSC0001.JPG", "2004-05-16 12:00:00"),
     ("DSC0002.JPG", "2004-05-16 12:01:00"),
@@ -116,6 +121,7 @@ class Session:
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1",
                    LANG="C.UTF-8",
+                   XDG_DATA_HOME=os.path.join(self.work, "data"),
                    PATH=stub_bin + os.pathsep + os.environ.get("PATH", ""))
         self.program = subprocess.Popen([program, photo], env=env, cwd=self.work)
         self.started.append(self.program)
@@ -371,6 +377,14 @@ class Person:
         self.refocus()
         return text
 
+    def type_comment(self, text):
+        """Clicks into the comment box and types `text`."""
+        x, y = self.window.center_of(self.window.comment_box())
+        xdo("mousemove", "--sync", str(x), str(y))
+        xdo("click", "1")
+        wait_for("the cursor in the comment box", self.window.comment_focused)
+        enter_text(text, self.window.comment_text)
+
     def shows(self, name):
         wait_for(f"{name} to be shown", lambda: self.window.file_name() == name)
 
@@ -399,6 +413,45 @@ def handed_documents(record):
         return []
     with open(record) as lines:
         return [line.strip().removeprefix("file://") for line in lines if line.strip()]
+
+
+def exit_through_the_menu(session, person):
+    person.menu("f", "終了(E)", "e")
+    code = wait_for("the program to end",
+                    lambda: session.program.poll() is not None and (session.program.returncode,))
+    check(code == (0,), f"the program ended with {code[0]}")
+
+
+def journal_holds(folder, comment):
+    """Whether a journal in `folder` holds `comment`."""
+    for name in os.listdir(folder):
+        try:
+            with open(os.path.join(folder, name), encoding="utf-8") as journal:
+                photos = json.load(journal)["photos"]
+        except (OSError, ValueError, KeyError):
+            continue
+        if any(photo.get("comment") == comment for photo in photos):
+            return True
+    return False
+
+
+def start_again(session, program, photo, work, answer):
+    """Starts the program on `photo`; answers the question about the journal
+    with the key `answer`, or checks that none comes. Gives the new window
+    and a person at it."""
+    session.start_program(program, photo, os.path.join(work, "bin"))
+    if answer is not None:
+        box = wait_for("the question", lambda: session.running() and windows_titled("メッセージ"))
+        text = wait_for("the question's text", lambda: Window().dialog_text("メッセージ"))
+        check(text == QUESTION, f"the question says {text!r}")
+        focus(box[0])
+        keys(answer)
+        wait_for("the question to close", lambda: not windows_titled("メッセージ"))
+    main_id = wait_for("the main window", lambda: session.running() and windows_titled("Miramido"))
+    window = Window()
+    person = Person(window, main_id[0])
+    person.refocus()
+    return window, person
 
 
 def scenario(program, sample, work):
@@ -434,11 +487,7 @@ def scenario(program, sample, work):
         log("next, then a comment typed into the box")
         keys("alt+n")
         person.shows("DSC0002.JPG")
-        x, y = window.center_of(window.comment_box())
-        xdo("mousemove", "--sync", str(x), str(y))
-        xdo("click", "1")
-        wait_for("the cursor in the comment box", window.comment_focused)
-        enter_text(COMMENT, window.comment_text)
+        person.type_comment(COMMENT)
 
         log("next, and that photo left out")
         keys("alt+n")
@@ -522,10 +571,61 @@ def scenario(program, sample, work):
         person.shows("dsc0002.jpg")
 
         log("exit through the file menu")
-        person.menu("f", "終了(E)", "e")
-        code = wait_for("the program to end",
-                        lambda: session.program.poll() is not None and (session.program.returncode,))
-        check(code == (0,), f"the program ended with {code[0]}")
+        exit_through_the_menu(session, person)
+        journals = os.path.join(work, "data", "Miramido", "journals")
+        check(len(os.listdir(journals)) == 1, f"the journals folder holds {os.listdir(journals)}")
+        check(sorted(os.listdir(photos)) == ["dsc0001.jpg", "dsc0002.jpg", "dsc0003.jpg",
+                                             "dsc0004.jpg", "showcase"],
+              f"the photo folder holds {os.listdir(photos)}")
+        first = os.path.join(photos, "dsc0001.jpg")
+
+        log("a second run asks; Return restores the comment and the choice under the new names")
+        window, person = start_again(session, program, first, work, answer="Return")
+        keys("alt+n")
+        person.shows("dsc0002.jpg")
+        wait_for("the restored comment", lambda: window.comment_text() == COMMENT)
+        keys("alt+n")
+        person.shows("dsc0003.jpg")
+        wait_for("the photo left out again", lambda: window.checked("HOME PAGE に加えない(K)"))
+
+        log("typed into the last photo's box, a pause, then the process killed")
+        person.menu("m", "最後(Y)", "y")
+        person.shows("dsc0004.jpg")
+        person.type_comment(TYPED)
+        wait_for("the typed comment in the journal", lambda: journal_holds(journals, TYPED))
+        session.program.kill()
+        session.program.wait()
+
+        log("a third run restores what was typed; the export puts every comment on the page")
+        window, person = start_again(session, program, first, work, answer="Return")
+        person.menu("m", "最後(Y)", "y")
+        person.shows("dsc0004.jpg")
+        wait_for("the comment typed before the kill", lambda: window.comment_text() == TYPED)
+        shutil.rmtree(os.path.join(photos, "showcase"))
+        keys("alt+l")
+        person.answer_box("メッセージ")
+        person.answer_box("タイトルは？", reply=TITLE)
+        person.answer_box("メッセージ")
+        with open(page_path, "rb") as page_file:
+            page = page_file.read()
+        for text in (COMMENT, TYPED):
+            check(text.encode("cp932") in page, f"{text!r} is on the page")
+        check(b"dsc0003.jpg" not in page, "the left-out photo is not on the page")
+        exit_through_the_menu(session, person)
+
+        log("a fourth run: Escape refuses, the album starts empty and the journal goes")
+        window, person = start_again(session, program, first, work, answer="Escape")
+        keys("alt+n")
+        person.shows("dsc0002.jpg")
+        wait_for("an empty comment", lambda: window.comment_text() == "")
+        wait_for("the journal removed", lambda: os.listdir(journals) == [])
+        exit_through_the_menu(session, person)
+
+        log("a fifth run asks nothing")
+        window, person = start_again(session, program, first, work, answer=None)
+        time.sleep(1)
+        check(not windows_titled("メッセージ"), "a box came up after the refusal")
+        exit_through_the_menu(session, person)
         log("done")
     except Exception:
         subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."])

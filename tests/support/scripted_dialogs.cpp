@@ -27,6 +27,16 @@ void ScriptedDialogs::messageBox(const QString& text, const QString& title,
         whileMessageOpen(messages.back());
 }
 
+bool ScriptedDialogs::question(const QString& text, const QString& title)
+{
+    questions.push_back({text, title});
+    if (questionAnswers.empty())
+        return false;
+    const bool answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    return answer;
+}
+
 QString ScriptedDialogs::inputBox(const QString& prompt, const QString& title)
 {
     inputBoxes.emplace_back(prompt, title);

@@ -22,8 +22,10 @@ public:
     };
 
     // Answers, used in order. An input box with no scripted answer is
-    // cancelled; so is an open-file dialog.
+    // cancelled; so is an open-file dialog; a question is answered No, as
+    // Escape answers it.
     std::deque<QString> inputAnswers;
+    std::deque<bool> questionAnswers;
     std::deque<platform::OpenFileChoice> openFileAnswers;
 
     // Runs while a message box is open, before it is closed (the user acting
@@ -34,6 +36,7 @@ public:
     std::function<void(int done)> atProgress;
 
     std::vector<Message> messages;
+    std::vector<Message> questions;
     std::vector<std::pair<QString, QString>> inputBoxes; // prompt, title
     QStringList openFileFilters;
     QStringList openedDocuments;
@@ -41,6 +44,7 @@ public:
     std::vector<int> progressValues;
 
     void messageBox(const QString& text, const QString& title, platform::MessageIcon icon) override;
+    bool question(const QString& text, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title) override;
     platform::OpenFileChoice openFileDialog(const QString& filter) override;
     void openDocument(const QString& absolutePath) override;

@@ -171,6 +171,26 @@ QStringList buttonTexts(QWidget* dialog)
     return texts;
 }
 
+// What the user sees of a message box.
+struct ShownBox
+{
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QStringList buttons;
+};
+
+// Notes what the next message box shows, then lets `answer` close it.
+void whenBoxOpens(ShownBox& shown, std::function<void(QMessageBox*)> answer)
+{
+    whenDialogOpens([&shown, answer](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        shown = {box->text(), box->windowTitle(), box->icon(), buttonTexts(box)};
+        answer(box);
+    });
+}
+
 class QtDialogsTest : public ::testing::Test
 {
 protected:
@@ -209,23 +229,13 @@ class MessageBoxShown : public QtDialogsTest, public ::testing::WithParamInterfa
 TEST_P(MessageBoxShown, HasItsTitleTextIconAndOneOkButton)
 {
     const BoxCase& c = GetParam();
-    QString text, title;
-    QMessageBox::Icon icon = QMessageBox::Critical;
-    QStringList buttons;
-    whenDialogOpens([&](QWidget* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        ASSERT_NE(box, nullptr);
-        text = box->text();
-        title = box->windowTitle();
-        icon = box->icon();
-        buttons = buttonTexts(box);
-        box->button(QMessageBox::Ok)->click();
-    });
+    ShownBox shown;
+    whenBoxOpens(shown, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
     dialogs.messageBox(c.text, c.title, c.icon);
-    EXPECT_EQ(text, c.shownText);
-    EXPECT_EQ(title, c.shownTitle);
-    EXPECT_EQ(icon, c.shownIcon);
-    EXPECT_EQ(buttons, QStringList{"OK"});
+    EXPECT_EQ(shown.text, c.shownText);
+    EXPECT_EQ(shown.title, c.shownTitle);
+    EXPECT_EQ(shown.icon, c.shownIcon);
+    EXPECT_EQ(shown.buttons, QStringList{"OK"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,6 +260,20 @@ TEST_F(QtDialogsTest, MessageBoxShowsItsTextAsPlainText)
     dialogs.messageBox(QStringLiteral("<i>x</i>.jpg を表示できません"), QStringLiteral("エラー"),
                        platform::MessageIcon::None);
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST_F(QtDialogsTest, QuestionRestoresOnReturnAndRefusesOnEscape)
+{
+    for (const auto& [key, answer] : {std::pair{Qt::Key_Return, true}, {Qt::Key_Escape, false}}) {
+        ShownBox shown;
+        whenBoxOpens(shown, [key](QMessageBox* box) { QTest::keyClick(box, key); });
+        EXPECT_EQ(dialogs.question(QStringLiteral("復元しますか？"), QStringLiteral("メッセージ")),
+                  answer);
+        EXPECT_EQ(shown.text, QStringLiteral("復元しますか？"));
+        EXPECT_EQ(shown.title, QStringLiteral("メッセージ"));
+        EXPECT_EQ(shown.buttons,
+                  (QStringList{QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)")}));
+    }
 }
 
 TEST_F(QtDialogsTest, InputBoxGivesTheTypedTitleOrNothingWhenCancelled)

@@ -1,0 +1,103 @@
+#include "journal_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtDebug>
+#include <algorithm>
+
+namespace album {
+
+namespace {
+
+constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The reason in one line, for stderr; empty on success.
+QString make(const JournalWriter::Job& job)
+{
+    if (!job.text) {
+        QFile file(job.path);
+        if (!file.exists() || file.remove())
+            return {};
+        return file.errorString();
+    }
+    // The folder of the journals holds what the user typed: theirs alone.
+    const QString folder = QFileInfo(job.path).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder))
+            return QStringLiteral("cannot make the folder %1").arg(folder);
+        QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner);
+    }
+    QSaveFile file(job.path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.setPermissions(ownerOnly);
+    if (file.write(*job.text) != job.text->size() || !file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace
+
+JournalWriter::JournalWriter() : thread_([this](std::stop_token stop) { run(stop); }) {}
+
+JournalWriter::~JournalWriter()
+{
+    // The thread sees the stop only once nothing is pending.
+    thread_.request_stop();
+}
+
+void JournalWriter::write(Job job)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        const auto same = std::find_if(pending_.begin(), pending_.end(),
+                                       [&job](const Job& p) { return p.path == job.path; });
+        if (same != pending_.end())
+            *same = std::move(job);
+        else
+            pending_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void JournalWriter::waitUntilIdle()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return pending_.empty() && !busy_; });
+}
+
+void JournalWriter::run(std::stop_token stop)
+{
+    // One line per failing file, not one per key press.
+    QStringList failing;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, stop, [this] { return !pending_.empty(); });
+        if (pending_.empty()) {
+            if (stop.stop_requested())
+                return;
+            continue;
+        }
+        std::vector<Job> jobs;
+        jobs.swap(pending_);
+        busy_ = true;
+        lock.unlock();
+        for (const Job& job : jobs) {
+            const QString problem = make(job);
+            if (problem.isEmpty()) {
+                failing.removeAll(job.path);
+            } else if (!failing.contains(job.path)) {
+                failing.append(job.path);
+                qWarning("Miramido: cannot write the journal %s: %s", qPrintable(job.path),
+                         qPrintable(problem));
+            }
+        }
+        lock.lock();
+        busy_ = false;
+        idle_.notify_all();
+    }
+}
+
+} // namespace album

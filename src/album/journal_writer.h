@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace album {
+
+// Writes journals on a thread of its own, so that whoever hands one over
+// never waits for the disk. Each file is written whole through a temporary
+// that replaces it (a crash while writing leaves the previous one), or
+// removed. Of several pending writes to one file only the newest is made.
+// Knows nothing of the album: it gets a complete text by value.
+class JournalWriter
+{
+public:
+    struct Job
+    {
+        QString path;
+        std::optional<QByteArray> text; // nothing: remove the file
+    };
+
+    JournalWriter();
+    // Makes the pending writes before it returns: a normal exit loses none.
+    ~JournalWriter();
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    void write(Job job);
+    // Returns once every write handed over so far is made (or failed).
+    void waitUntilIdle();
+
+private:
+    void run(std::stop_token stop);
+
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::condition_variable idle_;
+    std::vector<Job> pending_;
+    bool busy_ = false;
+    std::jthread thread_; // last: starts once the members above exist
+};
+
+} // namespace album

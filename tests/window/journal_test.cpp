@@ -1,0 +1,197 @@
+// The window's journal: offered back when a folder opens again, kept while
+// the user types, and still there after the process is killed.
+
+#include "album/album_fixture.h"
+#include "album/journal.h"
+#include "window/journal_keeper.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTest>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using album::JournalEntry;
+
+class JournalWindowTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
+    }
+
+    QString journalFile() const
+    {
+        return album::journalPath(album::defaultJournalFolder(),
+                                  album::canonicalFolder(photos.qpath()));
+    }
+
+    // What the journal holds now; nothing when there is none or it is bad.
+    std::optional<std::vector<JournalEntry>> journal() const
+    {
+        QFile file(journalFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QString problem;
+        const auto parsed = album::parseJournal(file.readAll(), problem);
+        if (!parsed)
+            return std::nullopt;
+        return parsed->entries;
+    }
+
+    bool journalHolds(const std::vector<JournalEntry>& entries) const
+    {
+        return journal() == entries;
+    }
+
+    // The first run: a comment on a, b left out, then a normal exit.
+    void firstRun()
+    {
+        startWith("a.jpg");
+        annotate(0, QStringLiteral("赤い\n\"a\""), true);
+        annotate(1, QString(), false);
+        ui->exitAction->trigger();
+        window.reset();
+    }
+
+    void typeComment(const QString& text)
+    {
+        ui->commentEdit->setFocus();
+        QTest::keyClicks(ui->commentEdit, text);
+    }
+};
+
+const std::vector<JournalEntry> firstRunEntries{
+    {QStringLiteral("a.jpg"), QStringLiteral("赤い\n\"a\""), true},
+    {QStringLiteral("b.jpg"), QString(), false},
+};
+
+TEST_F(JournalWindowTest, ExitAsksNothingAndKeepsEverything)
+{
+    startWith("a.jpg");
+    annotate(0, QStringLiteral("stored"), true);
+    ui->nextButton->click();
+    typeComment(QStringLiteral("typed"));
+    ui->exitAction->trigger();
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+    window.reset();
+
+    EXPECT_TRUE(journalHolds({{QStringLiteral("a.jpg"), QStringLiteral("stored"), true},
+                              {QStringLiteral("b.jpg"), QStringLiteral("typed"), true}}));
+}
+
+TEST_F(JournalWindowTest, YesRestoresForTheSameNamesAndDropsTheGone)
+{
+    firstRun();
+    ASSERT_TRUE(journalHolds(firstRunEntries));
+    photos.writeJpeg("d.jpg", localTime(2004, 5, 16, 13));
+    std::filesystem::remove(photos.path() / "b.jpg");
+
+    dialogs.questionAnswers.push_back(true);
+    startWith("a.jpg");
+
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].text, restoreQuestionText);
+    EXPECT_EQ(dialogs.questions[0].title, QStringLiteral("メッセージ"));
+    EXPECT_EQ(ui->commentEdit->toPlainText(), firstRunEntries[0].comment);
+    EXPECT_EQ(album.at(0).comment, firstRunEntries[0].comment);
+    for (int i = 1; i < album.count(); ++i)
+        EXPECT_EQ(album.at(i).comment, QString()) << i;
+    EXPECT_TRUE(waitUntil([this] { return journalHolds({firstRunEntries[0]}); }))
+        << "b.jpg is gone from the journal";
+}
+
+TEST_F(JournalWindowTest, NoStartsEmptyAndTheNextStartAsksNothing)
+{
+    firstRun();
+    dialogs.questionAnswers.push_back(false);
+    startWith("a.jpg");
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(ui->commentEdit->toPlainText(), QString());
+    EXPECT_TRUE(ui->includeButton->isChecked());
+    ui->lastAction->trigger();
+    EXPECT_TRUE(album.at(1).included);
+    EXPECT_TRUE(waitUntil([this] { return !QFile::exists(journalFile()); }));
+    window.reset();
+
+    startWith("a.jpg");
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+}
+
+TEST_F(JournalWindowTest, OpeningAnotherFolderKeepsWhatWasTyped)
+{
+    TestFolder other;
+    other.writeJpeg("x.jpg", localTime(2004, 5, 16, 9));
+    startWith("a.jpg");
+    typeComment(QStringLiteral("typed"));
+    dialogs.openFileAnswers.push_back({other.qpath() + QStringLiteral("/x.jpg"), "x.jpg"});
+    ui->openButton->click();
+    EXPECT_TRUE(waitUntil([this] {
+        return journalHolds({{QStringLiteral("a.jpg"), QStringLiteral("typed"), true}});
+    }));
+    EXPECT_TRUE(dialogs.questions.empty());
+}
+
+TEST_F(JournalWindowTest, RenamingCarriesTheNames)
+{
+    photos.writeJpeg("D.JPG", localTime(2004, 5, 16, 13));
+    startWith("a.jpg");
+    annotate(3, QStringLiteral("upper"), false);
+    ui->lowerCaseButton->click();
+    EXPECT_TRUE(waitUntil([this] {
+        return journalHolds({{QStringLiteral("d.jpg"), QStringLiteral("upper"), false}});
+    }));
+}
+
+// A pause in typing writes the journal (after 2 s, waited for here with
+// room to spare) without storing anything into the album.
+TEST_F(JournalWindowTest, TypingIsWrittenOnceItPauses)
+{
+    startWith("a.jpg");
+    typeComment(QStringLiteral("typed, not stored"));
+    EXPECT_FALSE(QFile::exists(journalFile()));
+    EXPECT_TRUE(waitUntil(
+        [this] {
+            return journalHolds(
+                {{QStringLiteral("a.jpg"), QStringLiteral("typed, not stored"), true}});
+        },
+        15000));
+    EXPECT_EQ(album.at(0).comment, QString());
+}
+
+using JournalWindowDeathTest = JournalWindowTest;
+
+TEST_F(JournalWindowDeathTest, WhatWasTypedSurvivesAKill)
+{
+    const QString typed = QStringLiteral("typed before the kill");
+    EXPECT_EXIT(
+        {
+            startWith("a.jpg");
+            annotate(1, QStringLiteral("stored"), false);
+            typeComment(typed);
+            const bool written = waitUntil(
+                [&] {
+                    const auto entries = journal();
+                    return entries && !entries->empty() && entries->front().comment == typed;
+                },
+                15000);
+            // No destructor, no flush: as a crash or a power cut ends it.
+            if (written)
+                std::raise(SIGKILL);
+            std::exit(1);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(journal(), (std::vector<JournalEntry>{
+                             {QStringLiteral("a.jpg"), typed, true},
+                             {QStringLiteral("b.jpg"), QStringLiteral("stored"), false}}));
+}
+
+} // namespace
