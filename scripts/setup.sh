@@ -14,7 +14,7 @@ case "$what" in
                    lintian desktop-file-utils appstream man-db exfat-fuse exfatprogs
                    libimage-exiftool-perl) ;;
     bench)
-        packages+=(libbenchmark-dev) ;;
+        packages+=(libbenchmark-dev libimage-exiftool-perl) ;;
     windows)
         # The cross build for Windows (scripts/build-qt-windows.sh adds what building
         # Qt needs), its tests under wine (GoogleTest built from Debian's sources)
