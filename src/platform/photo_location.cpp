@@ -433,42 +433,56 @@ bool blankXmpGps(MutableBytes packet)
     return blanked;
 }
 
-// Whether the extended XMP, put together from its segments, names a
-// position; one that cannot be put together is taken to.
-bool extendedXmpHasGps(Bytes jpeg, const std::vector<Segment>& segments)
+// Blanks the GPS properties of the extended XMP: put together from its
+// segments, blanked as one packet and put back in place.
+bool blankExtendedXmpGps(MutableBytes head, const std::vector<Segment>& segments)
 {
     constexpr std::size_t guidSize = 32;
     constexpr std::size_t dataStart = extendedXmpHeader.size() + guidSize + 8;
     constexpr std::uint32_t largest = std::uint32_t{1} << 26;
-    std::map<std::string, std::string> packets; // by GUID
-    try {
-        for (const Segment& segment : segments) {
-            if (segment.kind != Kind::ExtendedXmp)
-                continue;
-            const Bytes payload = jpeg.subspan(segment.payload, segment.end - segment.payload);
-            if (segment.truncated || payload.size() < dataStart)
-                throw Unreadable{};
-            const auto u32 = [&](std::size_t at) {
-                return std::uint32_t{payload[at]} << 24 | std::uint32_t{payload[at + 1]} << 16 |
-                       std::uint32_t{payload[at + 2]} << 8 | payload[at + 3];
-            };
-            const std::uint32_t full = u32(extendedXmpHeader.size() + guidSize);
-            const std::uint32_t offset = u32(extendedXmpHeader.size() + guidSize + 4);
-            const Bytes part = payload.subspan(dataStart);
-            if (full > largest || offset > full || part.size() > full - offset)
-                throw Unreadable{};
-            std::string& packet =
-                packets[std::string(textOf(payload.subspan(extendedXmpHeader.size(), guidSize)))];
-            packet.resize(std::max<std::size_t>(packet.size(), full), ' ');
-            std::copy(part.begin(), part.end(), packet.begin() + offset);
-        }
-        for (auto& [guid, packet] : packets)
-            if (blankXmpGps({reinterpret_cast<std::uint8_t*>(packet.data()), packet.size()}))
-                return true;
-    } catch (const Unreadable&) {
-        return true;
+    struct Part
+    {
+        std::size_t at; // in the head
+        std::size_t offset;
+        std::size_t size;
+    };
+    struct Packet
+    {
+        std::string text;
+        std::vector<Part> parts;
+    };
+    std::map<std::string, Packet> packets; // by GUID
+    for (const Segment& segment : segments) {
+        if (segment.kind != Kind::ExtendedXmp)
+            continue;
+        const MutableBytes payload = head.subspan(segment.payload, segment.end - segment.payload);
+        if (segment.truncated || payload.size() < dataStart)
+            throw Unreadable{};
+        const auto u32 = [&](std::size_t at) {
+            return std::uint32_t{payload[at]} << 24 | std::uint32_t{payload[at + 1]} << 16 |
+                   std::uint32_t{payload[at + 2]} << 8 | payload[at + 3];
+        };
+        const std::uint32_t full = u32(extendedXmpHeader.size() + guidSize);
+        const std::uint32_t offset = u32(extendedXmpHeader.size() + guidSize + 4);
+        const Bytes part = payload.subspan(dataStart);
+        if (full > largest || offset > full || part.size() > full - offset)
+            throw Unreadable{};
+        Packet& packet =
+            packets[std::string(textOf(payload.subspan(extendedXmpHeader.size(), guidSize)))];
+        packet.text.resize(std::max<std::size_t>(packet.text.size(), full), ' ');
+        std::copy(part.begin(), part.end(), packet.text.begin() + offset);
+        packet.parts.push_back({segment.payload + dataStart, offset, part.size()});
     }
-    return false;
+    bool blanked = false;
+    for (auto& [guid, packet] : packets) {
+        if (!blankXmpGps({reinterpret_cast<std::uint8_t*>(packet.text.data()), packet.text.size()}))
+            continue;
+        for (const Part& part : packet.parts)
+            std::copy_n(packet.text.begin() + static_cast<std::ptrdiff_t>(part.offset), part.size,
+                        head.begin() + static_cast<std::ptrdiff_t>(part.at));
+        blanked = true;
+    }
+    return blanked;
 }
 
 // An EXIF segment that holds the orientation alone.
@@ -484,29 +498,20 @@ std::vector<std::uint8_t> orientationSegment(std::uint16_t orientation)
             0,    0,    0,   0};                               // no next IFD
 }
 
-bool isMetadata(const Segment& segment)
-{
-    return segment.kind != Kind::Other;
-}
-
-// The head with the segments for which `drop` holds left out, and
-// `inserted` where the first of them was.
-std::vector<std::uint8_t> headWithout(Bytes head, const std::vector<Segment>& segments,
-                                      bool (*drop)(const Segment&),
-                                      const std::vector<std::uint8_t>& inserted)
+// The head without its EXIF and XMP segments, `inserted` in place of the first.
+std::vector<std::uint8_t> headWithoutMetadata(Bytes head, const std::vector<Segment>& segments,
+                                              const std::vector<std::uint8_t>& inserted)
 {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(head.size() + inserted.size());
     std::size_t kept = 0;
-    bool insertedYet = false;
     for (const Segment& segment : segments) {
-        if (!drop(segment))
+        if (segment.kind == Kind::Other)
             continue;
         bytes.insert(bytes.end(), head.begin() + static_cast<std::ptrdiff_t>(kept),
                      head.begin() + static_cast<std::ptrdiff_t>(segment.start));
-        if (!insertedYet)
+        if (kept == 0)
             bytes.insert(bytes.end(), inserted.begin(), inserted.end());
-        insertedYet = true;
         kept = segment.end;
     }
     bytes.insert(bytes.end(), head.begin() + static_cast<std::ptrdiff_t>(kept), head.end());
@@ -545,19 +550,14 @@ std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jp
                 edited = blankXmpGps(body(xmpHeader.size())) || edited;
             }
         }
+        edited = blankExtendedXmpGps(head, walk.segments) || edited;
     } catch (const Unreadable&) {
         std::vector<std::uint8_t> minimal;
         if (orientation)
             minimal = orientationSegment(*orientation);
-        return LocationFreeHead{headWithout(original, walk.segments, isMetadata, minimal),
+        return LocationFreeHead{headWithoutMetadata(original, walk.segments, minimal),
                                 original.size()};
     }
-    if (extendedXmpHasGps(jpeg, walk.segments))
-        return LocationFreeHead{
-            headWithout(head, walk.segments,
-                        [](const Segment& segment) { return segment.kind == Kind::ExtendedXmp; },
-                        {}),
-            original.size()};
     if (!edited)
         return std::nullopt;
     return LocationFreeHead{std::move(head), original.size()};

@@ -22,7 +22,8 @@ struct LocationFreeHead
 // EXIF GPS block taken out (its pointer in any IFD of the chain or the Exif
 // IFD removed, the block and its values zeroed; every other byte keeps its
 // offset, as maker notes need), the XMP's GPS properties overwritten with
-// blanks and an extended XMP that names a position left out. Metadata that
+// blanks, in the extended XMP too (put together from its segments, put back
+// in place). Metadata that
 // cannot be walked safely is left out whole, EXIF and XMP, for a small EXIF
 // block with the photo's orientation. Nothing when the file carries no
 // position, or is no JPEG: it is copied as it is. `jpeg` holds the head

@@ -259,7 +259,7 @@ QByteArray exifSegment(const Exif& exif)
 
 // The position both as attributes and as elements, as phones and editors
 // write it, among properties that stay.
-QByteArray xmpSegment(bool withPosition)
+QByteArray xmpSegment(bool withPosition, bool extended = false)
 {
     QByteArray xml = R"(<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>
 <x:xmpmeta xmlns:x="adobe:ns:meta/">
@@ -268,6 +268,9 @@ QByteArray xmpSegment(bool withPosition)
     xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="3")";
     if (withPosition)
         xml += "\n    exif:GPSLatitude=\"" + xmpLatitude + "\" exif:GPSVersionID='2.3.0.0'";
+    if (extended)
+        xml += "\n    xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\""
+               " xmpNote:HasExtendedXMP=\"0123456789ABCDEF0123456789ABCDEF\"";
     xml += ">\n";
     if (withPosition)
         xml += "   <exif:GPSLongitude>139,44.54321E</exif:GPSLongitude>\n"
@@ -276,6 +279,31 @@ QByteArray xmpSegment(bool withPosition)
            "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n"
            "<?xpacket end=\"w\"?>";
     return segment('\xE1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + xml);
+}
+
+// An extended XMP packet in two segments, the position cut in two between
+// them, as a phone writes depth maps and the like that do not fit in one.
+QByteArray extendedXmpSegments(bool withPosition)
+{
+    const QByteArray guid("0123456789ABCDEF0123456789ABCDEF");
+    QByteArray xml = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:exif="http://ns.adobe.com/exif/1.0/"
+    xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Label="extended">)";
+    if (withPosition)
+        xml += "<exif:GPSLatitude>" + xmpLatitude + "</exif:GPSLatitude>";
+    xml += "</rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+    const TiffMaker bigEndian(true);
+    const qsizetype half = xml.indexOf("GPSLatitude>") + 5;
+    QByteArray segments;
+    for (const qsizetype offset : {qsizetype{0}, half}) {
+        const QByteArray part = offset == 0 ? xml.left(half) : xml.mid(half);
+        segments +=
+            segment('\xE1', QByteArray("http://ns.adobe.com/xmp/extension/\0", 35) + guid +
+                                bigEndian.encoded(4, static_cast<std::uint32_t>(xml.size())) +
+                                bigEndian.encoded(4, static_cast<std::uint32_t>(offset)) + part);
+    }
+    return segments;
 }
 
 // A JPEG whose SOI is followed by `segments`, then the encoder's own.
@@ -485,6 +513,16 @@ INSTANTIATE_TEST_SUITE_P(
                           xmpSegment(true));
          },
          Kept::OrientationOnly},
+        {"extended xmp",
+         [](const TestFolder&) {
+             return photo(xmpSegment(false, true) + extendedXmpSegments(true));
+         },
+         Kept::AllButPosition},
+        {"extended xmp without a position",
+         [](const TestFolder&) {
+             return photo(xmpSegment(false, true) + extendedXmpSegments(false));
+         },
+         Kept::Everything},
         {"exif without a position",
          [](const TestFolder&) { return photo(exifSegment({.gps = GpsPointer::None})); },
          Kept::Everything},
