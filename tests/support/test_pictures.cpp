@@ -38,6 +38,29 @@ QImage redLeftBlueRight(int width, int height)
     return image;
 }
 
+namespace {
+
+QByteArray withExif(const QByteArray& jpeg, const QByteArray& tiff)
+{
+    QByteArray app1("\xFF\xE1", 2);
+    put16(app1, 2 + 6 + static_cast<int>(tiff.size()));
+    app1.append(QByteArray("Exif\0\0", 6));
+    app1.append(tiff);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+} // namespace
+
+QByteArray withPosition(const QByteArray& jpeg)
+{
+    QByteArray tiff("MM\0*\0\0\0\x08", 8);                         // IFD0 right after the header
+    tiff.append(QByteArray("\0\x01\x88\x25\0\x04\0\0\0\x01", 10)); // GPSInfo, one LONG:
+    tiff.append(QByteArray("\0\0\0\x1A\0\0\0\0", 8));              // at 26; no next IFD
+    tiff.append(QByteArray("\0\x01\0\x01\0\x02\0\0\0\x02N\0\0\0", 14)); // GPSLatitudeRef
+    tiff.append(QByteArray("\0\0\0\0", 4));
+    return withExif(jpeg, tiff);
+}
+
 QByteArray withOrientation(const QByteArray& jpeg, int orientation)
 {
     QByteArray tiff("MM\0*", 4);
@@ -50,12 +73,7 @@ QByteArray withOrientation(const QByteArray& jpeg, int orientation)
     put16(tiff, 0);
     tiff.append(QByteArray("\0\0\0\0", 4)); // no next IFD
     tiff.append(QByteArray("\xFF\xD8\xFF\xD9\xFF\xDA", 6));
-
-    QByteArray app1("\xFF\xE1", 2);
-    put16(app1, 2 + 6 + static_cast<int>(tiff.size()));
-    app1.append(QByteArray("Exif\0\0", 6));
-    app1.append(tiff);
-    return jpeg.left(2) + app1 + jpeg.mid(2);
+    return withExif(jpeg, tiff);
 }
 
 bool nearColour(QColor a, QColor b)

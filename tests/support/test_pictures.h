@@ -17,5 +17,8 @@ QImage redLeftBlueRight(int width = 64, int height = 32);
 // end in bytes that look like markers, as an embedded thumbnail's would.
 QByteArray withOrientation(const QByteArray& jpeg, int orientation);
 
+// Puts an EXIF segment with a GPS block (a latitude) right after SOI.
+QByteArray withPosition(const QByteArray& jpeg);
+
 // Near enough for a colour that went through JPEG compression.
 bool nearColour(QColor a, QColor b);
