@@ -518,6 +518,30 @@ std::vector<std::uint8_t> headWithoutMetadata(Bytes head, const std::vector<Segm
     return bytes;
 }
 
+// Takes every position out of the metadata segments of `head`, in place;
+// notes the first orientation found on the way. Throws Unreadable.
+bool removePositions(std::vector<std::uint8_t>& head, const std::vector<Segment>& segments,
+                     std::optional<std::uint16_t>& orientation)
+{
+    bool edited = false;
+    for (const Segment& segment : segments) {
+        const auto body = [&](std::size_t header) {
+            if (segment.truncated || segment.end - segment.payload < header)
+                throw Unreadable{};
+            return MutableBytes(head).subspan(segment.payload + header,
+                                              segment.end - segment.payload - header);
+        };
+        if (segment.kind == Kind::Exif) {
+            if (!orientation)
+                orientation = orientationOf(body(exifHeader.size()));
+            edited = removeExifGps(body(exifHeader.size())) || edited;
+        } else if (segment.kind == Kind::Xmp) {
+            edited = blankXmpGps(body(xmpHeader.size())) || edited;
+        }
+    }
+    return blankExtendedXmpGps(head, segments) || edited;
+}
+
 } // namespace
 
 bool needsMore(std::span<const std::uint8_t> start)
@@ -535,22 +559,15 @@ std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jp
     std::optional<std::uint16_t> orientation;
     bool edited = false;
     try {
-        for (const Segment& segment : walk.segments) {
-            const auto body = [&](std::size_t header) {
-                if (segment.truncated || segment.end - segment.payload < header)
-                    throw Unreadable{};
-                return MutableBytes(head).subspan(segment.payload + header,
-                                                  segment.end - segment.payload - header);
-            };
-            if (segment.kind == Kind::Exif) {
-                if (!orientation)
-                    orientation = orientationOf(body(exifHeader.size()));
-                edited = removeExifGps(body(exifHeader.size())) || edited;
-            } else if (segment.kind == Kind::Xmp) {
-                edited = blankXmpGps(body(xmpHeader.size())) || edited;
-            }
-        }
-        edited = blankExtendedXmpGps(head, walk.segments) || edited;
+        edited = removePositions(head, walk.segments, orientation);
+        // Values that overlap the structure around them (as only a damaged
+        // or a crafted block has them) may leave it unreadable or with a
+        // position still in it: an edit counts only when a second finds
+        // nothing left to do.
+        std::vector<std::uint8_t> again = head;
+        std::optional<std::uint16_t> unused;
+        if (edited && removePositions(again, walk.segments, unused))
+            throw Unreadable{};
     } catch (const Unreadable&) {
         std::vector<std::uint8_t> minimal;
         if (orientation)
