@@ -542,12 +542,14 @@ bool removePositions(std::vector<std::uint8_t>& head, const std::vector<Segment>
     return blankExtendedXmpGps(head, segments) || edited;
 }
 
-} // namespace
-
+// True while the segments before the picture data reach past `start`, the
+// first bytes of a longer file.
 bool needsMore(std::span<const std::uint8_t> start)
 {
     return isJpeg(start) && walkSegments(start).ranOut;
 }
+
+} // namespace
 
 std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jpeg)
 {

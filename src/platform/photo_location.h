@@ -23,16 +23,11 @@ struct LocationFreeHead
 // IFD removed, the block and its values zeroed; every other byte keeps its
 // offset, as maker notes need), the XMP's GPS properties overwritten with
 // blanks, in the extended XMP too (put together from its segments, put back
-// in place). Metadata that
-// cannot be walked safely is left out whole, EXIF and XMP, for a small EXIF
-// block with the photo's orientation. Nothing when the file carries no
-// position, or is no JPEG: it is copied as it is. `jpeg` holds the head
-// whole, or else the whole file.
+// in place). Metadata that cannot be walked safely is left out whole, EXIF
+// and XMP, for a small EXIF block with the photo's orientation. Nothing when
+// the file carries no position, or is no JPEG: it is copied as it is.
+// `jpeg` holds the head whole, or else the whole file.
 std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jpeg);
-
-// True while the segments before the picture data reach past `start`, the
-// first bytes of a longer file.
-bool needsMore(std::span<const std::uint8_t> start);
 
 // Reads a file's head through `readAt(offset, buffer)` (the bytes read,
 // fewer only at the end of the file) as far as withoutLocation needs, and
