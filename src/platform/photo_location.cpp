@@ -68,7 +68,8 @@ Kind kindOf(std::uint8_t marker, std::string_view payload)
 {
     if (marker != app1)
         return Kind::Other;
-    if (payload.starts_with(exifHeader))
+    // Some writers end the header with 0xFF instead of a second 0.
+    if (payload.starts_with(exifHeader.substr(0, 5)) && payload.size() >= exifHeader.size())
         return Kind::Exif;
     if (payload.starts_with(xmpHeader))
         return Kind::Xmp;

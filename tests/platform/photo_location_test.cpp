@@ -483,6 +483,13 @@ INSTANTIATE_TEST_SUITE_P(
         {"exif little endian",
          [](const TestFolder&) { return photo(exifSegment({.bigEndian = false})); },
          Kept::AllButPosition},
+        {"exif header ending in ff",
+         [](const TestFolder&) {
+             QByteArray exif = exifSegment({.bigEndian = true});
+             exif[9] = '\xFF'; // after the marker, the length and "Exif\0"
+             return photo(exif);
+         },
+         Kept::AllButPosition},
         {"gps pointer in the thumbnail ifd",
          [](const TestFolder&) {
              return photo(exifSegment({.bigEndian = false, .gps = GpsPointer::ThumbnailIfd}));
