@@ -1,6 +1,7 @@
 // Exporting: the album export of 201 large photos against cp of the same
 // files into a fresh folder, each copy then synced to the disk as the export
-// does, both measured in this run.
+// does, both measured in this run; once more with photos that carry a
+// position, which the copies leave out.
 
 #include "album/album.h"
 #include "album/album_export.h"
@@ -52,9 +53,11 @@ std::size_t filesIn(const std::filesystem::path& folder)
     return n;
 }
 
-void BM_ExportAlbum(benchmark::State& state)
+// The export of the photos of `folder` against cp and sync of the same
+// files, recorded as `what` against `goal` (the longest time, as a ratio).
+void timeExport(benchmark::State& state, const std::filesystem::path& folder, const char* what,
+                double goal)
 {
-    const auto& folder = Fixtures::photoFolder();
     const QString path = QString::fromStdString(folder.string());
     auto photoAlbum = std::make_unique<album::Album>();
     // Opening makes the folder current, as the export needs.
@@ -98,13 +101,33 @@ void BM_ExportAlbum(benchmark::State& state)
     const double megabytes =
         static_cast<double>(std::filesystem::file_size(folder / names.front())) *
         static_cast<double>(names.size()) / 1e6;
-    recordFigure(
-        {"2. Exporting 201 photos (copies and page), against cp and sync of the same files",
-         printed("%.2fx the time of cp", ratio), ratio, "at most 1.10x", true, ratio <= 1.10,
-         printed("%.0f ms against %.0f ms for cp (%.0f MB)", t.medianOurs() * 1e3,
-                 t.medianReference() * 1e3, megabytes)});
+    recordFigure({what, printed("%.2fx the time of cp", ratio), ratio,
+                  printed("at most %.2fx", goal), true, ratio <= goal,
+                  printed("%.0f ms against %.0f ms for cp (%.0f MB)", t.medianOurs() * 1e3,
+                          t.medianReference() * 1e3, megabytes)});
+}
+
+void BM_ExportAlbum(benchmark::State& state)
+{
+    timeExport(state, Fixtures::photoFolder(),
+               "2. Exporting 201 photos (copies and page), against cp and sync of the same files",
+               1.10);
 }
 BENCHMARK(BM_ExportAlbum)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// Every copy's head is read and written without the position; the rest is
+// copied in the kernel as before.
+void BM_ExportAlbumWithPositions(benchmark::State& state)
+{
+    timeExport(state, Fixtures::positionFolder(),
+               "2b. Exporting 201 photos that carry a position, against cp and sync of the "
+               "same files",
+               1.05);
+}
+BENCHMARK(BM_ExportAlbumWithPositions)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -40,19 +41,10 @@ std::string photoName(int i)
     return name.data();
 }
 
-std::filesystem::path makePhotoFolder()
+// Gives the photos their last-modified times in a shuffled order, so the
+// sort has work to do.
+void shuffleTimes(const std::filesystem::path& folder)
 {
-    const auto folder = root()->path() / "photos";
-    std::filesystem::create_directory(folder);
-    std::fprintf(stderr, "Making %d photos of %dx%d in %s ...\n", photoCount, photoSize.width(),
-                 photoSize.height(), folder.c_str());
-    constexpr int distinct = 4;
-    for (int i = 0; i < distinct; ++i)
-        writePhoto(folder / photoName(i), static_cast<std::uint32_t>(i + 1));
-    for (int i = distinct; i < photoCount; ++i)
-        std::filesystem::copy_file(folder / photoName(i % distinct), folder / photoName(i));
-
-    // Times in a shuffled order, so the sort has work to do.
     std::vector<int> order(photoCount);
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(20260401));
@@ -60,8 +52,44 @@ std::filesystem::path makePhotoFolder()
     for (int i = 0; i < photoCount; ++i)
         ::setModified(folder / photoName(i),
                       static_cast<std::time_t>(start + 37 * order[static_cast<std::size_t>(i)]));
+}
 
+constexpr int distinctPhotos = 4;
+
+std::filesystem::path makePhotoFolder()
+{
+    const auto folder = root()->path() / "photos";
+    std::filesystem::create_directory(folder);
+    std::fprintf(stderr, "Making %d photos of %dx%d in %s ...\n", photoCount, photoSize.width(),
+                 photoSize.height(), folder.c_str());
+    for (int i = 0; i < distinctPhotos; ++i)
+        writePhoto(folder / photoName(i), static_cast<std::uint32_t>(i + 1));
+    for (int i = distinctPhotos; i < photoCount; ++i)
+        std::filesystem::copy_file(folder / photoName(i % distinctPhotos), folder / photoName(i));
+    shuffleTimes(folder);
     // Written out now, so the disk is quiet while anything is timed.
+    ::sync();
+    return folder;
+}
+
+std::filesystem::path makePositionFolder()
+{
+    const auto& photos = Fixtures::photoFolder();
+    const auto folder = root()->path() / "positions";
+    std::filesystem::create_directory(folder);
+    std::fprintf(stderr, "Giving %d photos a position in %s ...\n", photoCount, folder.c_str());
+    std::string command = "exiftool -q -o " + folder.string() +
+                          " -GPSLatitude=35.652345 -GPSLatitudeRef=N -GPSLongitude=139.745432"
+                          " -GPSLongitudeRef=E -GPSAltitude=40 -XMP-exif:GPSLatitude=35.652345"
+                          " -XMP-exif:GPSLongitude=139.745432 -Orientation#=1"
+                          " -DateTimeOriginal='2026:04:01 10:00:00' -Model='Miramido Bench'";
+    for (int i = 0; i < distinctPhotos; ++i)
+        command += " " + (photos / photoName(i)).string();
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("exiftool cannot write the positions (./benchmark installs it)");
+    for (int i = distinctPhotos; i < photoCount; ++i)
+        std::filesystem::copy_file(folder / photoName(i % distinctPhotos), folder / photoName(i));
+    shuffleTimes(folder);
     ::sync();
     return folder;
 }
@@ -118,6 +146,12 @@ std::map<std::string, Figure>& figures()
 const std::filesystem::path& Fixtures::photoFolder()
 {
     static const std::filesystem::path folder = makePhotoFolder();
+    return folder;
+}
+
+const std::filesystem::path& Fixtures::positionFolder()
+{
+    static const std::filesystem::path folder = makePositionFolder();
     return folder;
 }
 

@@ -15,6 +15,9 @@ struct Fixtures
     // 201 camera-sized photos, a few distinct pictures under 201 names,
     // with last-modified times out of name order.
     static const std::filesystem::path& photoFolder();
+    // The photo folder's 201 photos, each carrying a position in its EXIF
+    // GPS block and its XMP, as a phone writes it (by exiftool).
+    static const std::filesystem::path& positionFolder();
     // Three camera-sized photos written in progressive scans, two of them
     // copies of the first, named as the photo folder's first three.
     static const std::filesystem::path& progressiveFolder();

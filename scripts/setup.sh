@@ -11,9 +11,10 @@ case "$what" in
         packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick
                    python3 python3-pyatspi at-spi2-core dbus
                    clang libclang-rt-14-dev llvm
-                   lintian desktop-file-utils appstream man-db exfat-fuse exfatprogs) ;;
+                   lintian desktop-file-utils appstream man-db exfat-fuse exfatprogs
+                   libimage-exiftool-perl) ;;
     bench)
-        packages+=(libbenchmark-dev) ;;
+        packages+=(libbenchmark-dev libimage-exiftool-perl) ;;
     windows)
         # The cross build for Windows (scripts/build-qt-windows.sh adds what building
         # Qt needs), its tests under wine (GoogleTest built from Debian's sources)

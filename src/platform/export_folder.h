@@ -26,8 +26,10 @@ public:
     ExportFolder& operator=(ExportFolder&&) noexcept;
 
     // Copies the file `source` of the current directory into the folder,
-    // with the source's last-modified time, under a temporary name. A copy
-    // that fails removes its temporary. Throws FileError.
+    // with the source's last-modified time, under a temporary name. A photo
+    // that tells where it was taken is copied without that (see
+    // photo_location.h); any other file byte for byte. A copy that fails
+    // removes its temporary. Throws FileError.
     void copyIn(const QString& source);
 
     // Gives the copies made so far their photos' names, once they are on the

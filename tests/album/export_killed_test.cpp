@@ -5,7 +5,9 @@
 #include "album/album_export.h"
 #include "album_fixture.h"
 #include "platform/date_text.h"
+#include "platform/photo_location.h"
 #include "support/case_name.h"
+#include "support/test_pictures.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@ struct KillCase
     std::vector<std::pair<std::string, int>> photos; // name, size in MB
     int killedAtMegabytes;                           // into the first photo at least that big
     std::vector<std::string> showcase; // its entries afterwards, the copy under way first
+    bool withPosition = false;         // the photos carry one, which the copies leave out
 };
 
 void PrintTo(const KillCase& c, std::ostream* os)
@@ -51,6 +54,19 @@ std::string longName()
     return name + ".JPG";
 }
 
+// What the export makes of `photo`: without its position, where it has one.
+QByteArray copyOf(const QByteArray& photo)
+{
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(photo.data()),
+                          static_cast<std::size_t>(photo.size()));
+    const auto head = platform::withoutLocation(bytes);
+    if (!head)
+        return photo;
+    return QByteArray(reinterpret_cast<const char*>(head->bytes.data()),
+                      static_cast<qsizetype>(head->bytes.size())) +
+           photo.mid(static_cast<qsizetype>(head->replaced));
+}
+
 class ExportKilledDeathTest : public ::testing::TestWithParam<KillCase>
 {
 };
@@ -67,6 +83,10 @@ TEST_P(ExportKilledDeathTest, LeavesWholeCopiesAndARecognisableTemporary)
         QByteArray bytes(size * megabyte, '\0');
         for (qsizetype i = 0; i < bytes.size(); i += 4096)
             bytes[i] = static_cast<char>(i / 4096 + name[0]);
+        if (c.withPosition) {
+            bytes = withPosition(QByteArray("\xFF\xD8", 2) + bytes.mid(2));
+            ASSERT_NE(copyOf(bytes), bytes);
+        }
         work.write(name, bytes, mtime);
         photos.push_back(
             {QString::fromStdString(name), platform::oleDateFromTime(mtime), QString(), true});
@@ -91,11 +111,11 @@ TEST_P(ExportKilledDeathTest, LeavesWholeCopiesAndARecognisableTemporary)
             const std::string photo = name.substr(0, name.size() - suffix.size());
             const QByteArray partial = work.read("showcase/" + name);
             if (fs::exists(work.path() / photo)) { // a name cut short names no photo
-                EXPECT_EQ(partial, work.read(photo).left(partial.size())) << name;
+                EXPECT_EQ(partial, copyOf(work.read(photo)).left(partial.size())) << name;
             }
             continue;
         }
-        EXPECT_EQ(work.read("showcase/" + name), work.read(name)) << name;
+        EXPECT_EQ(work.read("showcase/" + name), copyOf(work.read(name))) << name;
         EXPECT_EQ(fs::last_write_time(copy), fs::last_write_time(work.path() / name)) << name;
     }
     EXPECT_EQ(fs::file_size(work.path() / "showcase" / c.showcase.front()),
@@ -116,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                                16,
                                {"big2.jpg.miramido-partial", "small.jpg.miramido-partial",
                                 "写真.jpg.miramido-partial"}},
+                      KillCase{"in a photo after whole ones, photos with a position",
+                               {{"small.jpg", 1}, {"big2.jpg", 24}},
+                               16,
+                               {"big2.jpg.miramido-partial", "small.jpg.miramido-partial"},
+                               true},
                       KillCase{"in a photo with a long name",
                                {{longName(), 12}},
                                4,

@@ -1,6 +1,7 @@
 // Files named .jpg that are no good picture, or an unusual one: each is
-// shown or refused with its message, copied byte for byte, written to the
-// page and renamed, and the photos around it go on working.
+// shown or refused with its message, copied byte for byte (an EXIF block
+// that cannot be followed left out, for it may hide a position), written to
+// the page and renamed, and the photos around it go on working.
 
 #include "hostile_support.h"
 #include "support/case_name.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -39,6 +41,7 @@ struct PictureCase
     std::function<QByteArray()> make;
     Expect expect;
     std::optional<Corner> red = std::nullopt; // where the red quarter must appear
+    bool exifLeftOut = false;                 // the copy is camera(), the photo without its EXIF
 };
 
 void PrintTo(const PictureCase& c, std::ostream* os)
@@ -179,7 +182,9 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
     EXPECT_EQ(messages.back().text, work.qpath() + QStringLiteral("の下にshowcase を作成しました"));
     for (const char* name : {"a_first.jpg", "Odd.JPG", "z_last.jpg"}) {
         EXPECT_EQ(hostile::readBytes(work.path() / "showcase" / name),
-                  hostile::readBytes(work.path() / name))
+                  c.exifLeftOut && name == std::string_view("Odd.JPG")
+                      ? camera()
+                      : hostile::readBytes(work.path() / name))
             << name;
         EXPECT_EQ(hostile::mtimeNs(work.path() / "showcase" / name),
                   hostile::mtimeNs(work.path() / name))
@@ -286,13 +291,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     Expect::Refused},
         PictureCase{"EXIF cut short", [] { return brokenExif(exifHeader("MM\0", 3)); },
-                    Expect::Picture},
+                    Expect::Picture, std::nullopt, true},
         PictureCase{"EXIF with an unknown byte order",
-                    [] { return brokenExif(exifHeader("XX\0\x2A\0\0\0\x08", 8)); },
-                    Expect::Picture},
+                    [] { return brokenExif(exifHeader("XX\0\x2A\0\0\0\x08", 8)); }, Expect::Picture,
+                    std::nullopt, true},
         PictureCase{"EXIF whose directory lies beyond its end",
                     [] { return brokenExif(exifHeader("MM\0\x2A\x7F\xFF\xFF\xF0", 8)); },
-                    Expect::Picture},
+                    Expect::Picture, std::nullopt, true},
         PictureCase{"EXIF that claims 65535 entries",
                     [] {
                         QByteArray exif = hostile::exifOrientation(6);
@@ -300,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                         exif[15] = '\xFF';
                         return brokenExif(exif);
                     },
-                    Expect::Picture},
+                    Expect::Picture, std::nullopt, true},
         PictureCase{"EXIF orientation with a huge count and offset",
                     [] {
                         QByteArray exif = hostile::exifOrientation(6);

@@ -19,15 +19,6 @@ void put32(QByteArray& out, quint32 value)
     put16(out, static_cast<int>(value & 0xFFFF));
 }
 
-QByteArray app1(const QByteArray& tiff)
-{
-    QByteArray segment("\xFF\xE1", 2);
-    put16(segment, 2 + 6 + static_cast<int>(tiff.size()));
-    segment.append(QByteArray("Exif\0\0", 6));
-    segment.append(tiff);
-    return segment;
-}
-
 } // namespace
 
 QByteArray encodeImage(const QImage& image, const char* format, bool progressive)
@@ -53,6 +44,29 @@ QImage redLeftBlueRight(int width, int height)
     return image;
 }
 
+namespace {
+
+QByteArray withExif(const QByteArray& jpeg, const QByteArray& tiff)
+{
+    QByteArray app1("\xFF\xE1", 2);
+    put16(app1, 2 + 6 + static_cast<int>(tiff.size()));
+    app1.append(QByteArray("Exif\0\0", 6));
+    app1.append(tiff);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+} // namespace
+
+QByteArray withPosition(const QByteArray& jpeg)
+{
+    QByteArray tiff("MM\0*\0\0\0\x08", 8);                         // IFD0 right after the header
+    tiff.append(QByteArray("\0\x01\x88\x25\0\x04\0\0\0\x01", 10)); // GPSInfo, one LONG:
+    tiff.append(QByteArray("\0\0\0\x1A\0\0\0\0", 8));              // at 26; no next IFD
+    tiff.append(QByteArray("\0\x01\0\x01\0\x02\0\0\0\x02N\0\0\0", 14)); // GPSLatitudeRef
+    tiff.append(QByteArray("\0\0\0\0", 4));
+    return withExif(jpeg, tiff);
+}
+
 QByteArray withOrientation(const QByteArray& jpeg, int orientation)
 {
     QByteArray tiff("MM\0*", 4);
@@ -66,7 +80,7 @@ QByteArray withOrientation(const QByteArray& jpeg, int orientation)
     tiff.append(QByteArray("\0\0\0\0", 4)); // no next IFD
     tiff.append(QByteArray("\xFF\xD8\xFF\xD9\xFF\xDA", 6));
 
-    return jpeg.left(2) + app1(tiff) + jpeg.mid(2);
+    return withExif(jpeg, tiff);
 }
 
 QByteArray withExifThumbnail(const QByteArray& jpeg, int orientation, const QByteArray& thumbnail)
@@ -91,7 +105,7 @@ QByteArray withExifThumbnail(const QByteArray& jpeg, int orientation, const QByt
     put32(tiff, static_cast<quint32>(thumbnail.size()));
     put32(tiff, 0);
     tiff.append(thumbnail);
-    return jpeg.left(2) + app1(tiff) + jpeg.mid(2);
+    return withExif(jpeg, tiff);
 }
 
 bool nearColour(QColor a, QColor b)

@@ -21,5 +21,8 @@ QByteArray withOrientation(const QByteArray& jpeg, int orientation);
 // thumbnail's own IFD, the JPEG `thumbnail`, as cameras store it.
 QByteArray withExifThumbnail(const QByteArray& jpeg, int orientation, const QByteArray& thumbnail);
 
+// Puts an EXIF segment with a GPS block (a latitude) right after SOI.
+QByteArray withPosition(const QByteArray& jpeg);
+
 // Near enough for a colour that went through JPEG compression.
 bool nearColour(QColor a, QColor b);

@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "native_names.h"
+#include "photo_location.h"
 #include "posix_files.h"
 #include "unique_fd.h"
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <optional>
+#include <span>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +39,19 @@ struct ExportFolder::Handle
 
 namespace {
 
+void writeAll(int out, std::span<const char> bytes, const std::string& to)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(out, bytes.data() + done, bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("cannot write " + to, errno);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
 // One buffer's worth of a plain read and write; 0 at the end of the source.
 ssize_t copyThroughBuffer(int in, int out, std::vector<char>& buffer, const std::string& from,
                           const std::string& to)
@@ -47,17 +62,27 @@ ssize_t copyThroughBuffer(int in, int out, std::vector<char>& buffer, const std:
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         fail("cannot read " + from, errno);
-    for (ssize_t done = 0; done < got;) {
-        const ssize_t put =
-            ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("cannot write " + to, errno);
-        }
-        done += put;
-    }
+    writeAll(out, std::span(buffer).first(static_cast<std::size_t>(got)), to);
     return got;
+}
+
+// Fills `buffer` from `offset` on; fewer bytes only at the end of the file.
+std::size_t readAt(int in, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                   const std::string& from)
+{
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t got = ::pread(in, buffer.data() + done, buffer.size() - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail("cannot read " + from, errno);
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
 
 // Copies all of `in` to `out`. In the kernel first, as cp does: one copy of
@@ -161,6 +186,11 @@ void ExportFolder::copyIn(const QString& source)
         fail("cannot examine " + from, errno);
     if (!S_ISREG(st.st_mode))
         fail("not a file: " + from, EINVAL);
+    // Read before the temporary exists: a photo that cannot be read leaves nothing.
+    const std::optional<LocationFreeHead> head =
+        readWithoutLocation([&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+            return readAt(in.get(), offset, buffer, from);
+        });
 
     UniqueFd out(::openat(folder, partial.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -180,6 +210,13 @@ void ExportFolder::copyIn(const QString& source)
         }
     } copy{folder, partial};
 
+    if (head) {
+        // The metadata without the position, then the rest as it is.
+        writeAll(out.get(), {reinterpret_cast<const char*>(head->bytes.data()), head->bytes.size()},
+                 partial);
+        if (::lseek(in.get(), static_cast<off_t>(head->replaced), SEEK_SET) < 0)
+            fail("cannot read " + from, errno);
+    }
     copyBytes(in.get(), out.get(), from, partial);
     const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
     if (futimens(out.get(), times.data()) != 0)

@@ -1,11 +1,14 @@
 #include "export_folder.h"
 
 #include "files.h"
+#include "photo_location.h"
 #include "windows_files.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -60,16 +63,97 @@ windows::UniqueHandle openEntry(const QString& path)
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-// The photo must be a file on a disk: not a folder, not a device.
-void checkCopySource(const QString& source)
+// Opens the photo, which must be a file on a disk: not a folder, not a device.
+windows::UniqueHandle openCopySource(const QString& source)
 {
-    const windows::UniqueHandle file(CreateFileW(wide(source), GENERIC_READ, everyoneMayShare,
-                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                 nullptr));
+    windows::UniqueHandle file(CreateFileW(wide(source), GENERIC_READ, everyoneMayShare, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.isOpen())
         fail("cannot open " + source.toStdString(), GetLastError());
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
         fail("not a file: " + source.toStdString(), ERROR_INVALID_PARAMETER);
+    return file;
+}
+
+// Fills `buffer` from `offset` on; fewer bytes only at the end of the file.
+std::size_t readAt(HANDLE file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                   const QString& source)
+{
+    constexpr std::size_t mostAtOnce = std::size_t{1} << 30;
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data() + done,
+                      static_cast<DWORD>(std::min(buffer.size() - done, mostAtOnce)), &got, &at)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_HANDLE_EOF)
+                break;
+            fail("cannot read " + source.toStdString(), error);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void writeAll(HANDLE file, std::span<const std::uint8_t> bytes, const QString& target)
+{
+    while (!bytes.empty()) {
+        DWORD put = 0;
+        if (!WriteFile(file, bytes.data(),
+                       static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30)), &put,
+                       nullptr))
+            fail("cannot write " + target.toStdString(), GetLastError());
+        bytes = bytes.subspan(put);
+    }
+}
+
+// Writes the copy of a photo that told where it was taken: `head`, then the
+// photo's bytes after those it stands for, then the photo's last-modified
+// time, as CopyFileExW gives it. Never replaces anything.
+void copyWithHead(HANDLE in, const LocationFreeHead& head, const QString& source,
+                  const QString& partial)
+{
+    windows::UniqueHandle out(CreateFileW(wide(partial), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.isOpen())
+        fail("cannot create " + partial.toStdString(), GetLastError());
+    // A copy that stops half way (disk full) leaves nothing behind; the
+    // temporary is ours, CREATE_NEW made it.
+    struct PartialCopy
+    {
+        windows::UniqueHandle& out;
+        const QString& name;
+        bool done = false;
+        ~PartialCopy()
+        {
+            if (!done) {
+                out.reset();
+                DeleteFileW(wide(name));
+            }
+        }
+    } copy{out, partial};
+
+    writeAll(out.get(), head.bytes, partial);
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    for (std::uint64_t offset = head.replaced;;) {
+        const std::size_t got = readAt(in, offset, buffer, source);
+        writeAll(out.get(), std::span(buffer).first(got), partial);
+        if (got < buffer.size())
+            break;
+        offset += got;
+    }
+    FILETIME written = {};
+    if (!GetFileTime(in, nullptr, nullptr, &written) ||
+        !SetFileTime(out.get(), nullptr, nullptr, &written))
+        fail("cannot set the time of " + partial.toStdString(), GetLastError());
+    if (!CloseHandle(out.release()))
+        fail("cannot write " + partial.toStdString(), GetLastError());
+    copy.done = true;
 }
 
 } // namespace
@@ -129,18 +213,28 @@ void ExportFolder::checkInPlace() const
 void ExportFolder::copyIn(const QString& source)
 {
     checkInPlace();
-    checkCopySource(source);
+    windows::UniqueHandle in = openCopySource(source);
+    // Read before the temporary exists: a photo that cannot be read leaves nothing.
+    const std::optional<LocationFreeHead> head =
+        readWithoutLocation([&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+            return readAt(in.get(), offset, buffer, source);
+        });
     const QString partial = handle_->inside(partialName(source));
-    // The system copies the bytes and the last-modified time. It never
-    // replaces anything, a link put under the temporary name included.
-    if (!CopyFileExW(wide(source), wide(partial), nullptr, nullptr, nullptr,
-                     COPY_FILE_FAIL_IF_EXISTS)) {
-        const DWORD error = GetLastError();
-        // A copy that stops half way (disk full) leaves nothing behind. What
-        // stood there already is not the copy's and stays.
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            DeleteFileW(wide(partial));
-        fail("cannot copy " + source.toStdString(), error);
+    if (head) {
+        copyWithHead(in.get(), *head, source, partial);
+    } else {
+        in.reset();
+        // The system copies the bytes and the last-modified time. It never
+        // replaces anything, a link put under the temporary name included.
+        if (!CopyFileExW(wide(source), wide(partial), nullptr, nullptr, nullptr,
+                         COPY_FILE_FAIL_IF_EXISTS)) {
+            const DWORD error = GetLastError();
+            // A copy that stops half way (disk full) leaves nothing behind. What
+            // stood there already is not the copy's and stays.
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                DeleteFileW(wide(partial));
+            fail("cannot copy " + source.toStdString(), error);
+        }
     }
     handle_->unnamed.push_back({partial, handle_->inside(source)});
 }
