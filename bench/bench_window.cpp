@@ -14,13 +14,15 @@ const QSize box(640, 480);
 
 } // namespace
 
-BenchWindow::BenchWindow(const std::filesystem::path& photo, bool lookingAhead)
+BenchWindow::BenchWindow(const std::filesystem::path& photo, bool lookingAhead, Start start)
     : folder_(photo.parent_path()), window_(album_, dialogs_, platform::programFolder()),
       ui_(window_)
 {
     window_.setLookingAhead(lookingAhead);
     window_.openCommandLine(QString::fromStdString(photo.string()));
     window_.show();
+    if (start == Start::WithPicture)
+        window_.waitForShownPicture();
     window_.repaint();
     QApplication::processEvents();
 }
@@ -40,10 +42,16 @@ std::filesystem::path BenchWindow::nextPhoto()
     return folder_ / next.fileName.toStdString();
 }
 
-void BenchWindow::move()
+void BenchWindow::press()
 {
     nextPhoto(); // turns at either end
     (forward_ ? ui_.nextButton : ui_.previousButton)->click();
+}
+
+void BenchWindow::move()
+{
+    press();
+    window_.waitForShownPicture();
     window_.repaint();
     QApplication::processEvents();
 }

@@ -16,7 +16,16 @@ namespace bench {
 class BenchWindow
 {
 public:
-    explicit BenchWindow(const std::filesystem::path& photo, bool lookingAhead = true);
+    // What the start waits for before it paints: the shown photo's picture,
+    // or only the window (the picture comes later, from a worker).
+    enum class Start
+    {
+        WithPicture,
+        WindowOnly
+    };
+
+    explicit BenchWindow(const std::filesystem::path& photo, bool lookingAhead = true,
+                         Start start = Start::WithPicture);
 
     // Whether the folder opened with its photo shown and no message.
     bool opened(int photoCount) const;
@@ -24,10 +33,14 @@ public:
     bool showedMessage() const { return !dialogs_.messages.isEmpty(); }
     // The file the next move() shows: back and forth through the folder.
     std::filesystem::path nextPhoto();
-    // A previous or next move, as the user presses it, until it is painted.
+    // A previous or next move, as the user presses it, until its picture is
+    // painted.
     void move();
+    // Only the press of a move: its picture comes later.
+    void press();
 
     MainWindow& window() { return window_; }
+    const WindowControls& controls() const { return ui_; }
 
 private:
     const std::filesystem::path folder_;
