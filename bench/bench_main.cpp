@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 #include "memory_bench.h"
+#include "start_bench.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -15,6 +16,8 @@ int main(int argc, char* argv[])
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc > 1 && std::strcmp(argv[1], bench::memoryChildFlag) == 0)
         return bench::memoryChild(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], bench::startChildFlag) == 0)
+        return bench::startChild(argc, argv);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

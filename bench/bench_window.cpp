@@ -14,15 +14,14 @@ const QSize box(640, 480);
 
 } // namespace
 
-BenchWindow::BenchWindow(const std::filesystem::path& photo, bool lookingAhead, Start start)
+BenchWindow::BenchWindow(const std::filesystem::path& photo, bool lookingAhead)
     : folder_(photo.parent_path()), window_(album_, dialogs_, platform::programFolder()),
       ui_(window_)
 {
     window_.setLookingAhead(lookingAhead);
     window_.openCommandLine(QString::fromStdString(photo.string()));
     window_.show();
-    if (start == Start::WithPicture)
-        window_.waitForShownPicture();
+    window_.waitForShownPicture();
     window_.repaint();
     QApplication::processEvents();
 }

@@ -16,16 +16,7 @@ namespace bench {
 class BenchWindow
 {
 public:
-    // What the start waits for before it paints: the shown photo's picture,
-    // or only the window (the picture comes later, from a worker).
-    enum class Start
-    {
-        WithPicture,
-        WindowOnly
-    };
-
-    explicit BenchWindow(const std::filesystem::path& photo, bool lookingAhead = true,
-                         Start start = Start::WithPicture);
+    explicit BenchWindow(const std::filesystem::path& photo, bool lookingAhead = true);
 
     // Whether the folder opened with its photo shown and no message.
     bool opened(int photoCount) const;

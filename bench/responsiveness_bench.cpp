@@ -4,10 +4,13 @@
 // thumbnail, against libjpeg's eighth-size decode; and a start to the painted
 // window, against a bare window with a label.
 
+#include "bench_dialogs.h"
 #include "bench_window.h"
 #include "fixtures.h"
 #include "jpeg_reference.h"
+#include "platform/files.h"
 #include "platform/picture.h"
+#include "start_bench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,11 +18,13 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace bench {
 
@@ -175,13 +180,53 @@ void BM_MoveToThumbnail(benchmark::State& state)
 }
 BENCHMARK(BM_MoveToThumbnail)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
-// The least a window that shows a picture costs: a main window with a label
-// holding a box-sized picture, shown and painted.
-struct BareWindow
+// From a new process to its window painted, as `miramido PHOTO` starts (the
+// photo's picture may come later, from a worker), against a bare program: a
+// main window with a label holding a box-sized picture. Each is a child
+// process of the benchmark program, which ends once its window is painted.
+double startChild(const QString& mode, const std::filesystem::path& photo)
 {
-    QMainWindow window;
-    BareWindow()
-    {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto start = std::chrono::steady_clock::now();
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(startChildFlag), mode,
+                                                          QString::fromStdString(photo.string())});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        return -1;
+    return secondsSince(start);
+}
+
+void BM_StartToWindow(benchmark::State& state)
+{
+    const auto photo = Fixtures::photoFolder() / firstPhotoName;
+    bool failed = false;
+    const PairTimes t = timePair(
+        state, [] {}, [&] { failed = failed || startChild(QStringLiteral("bare"), photo) < 0; },
+        [&] { failed = failed || startChild(QStringLiteral("ours"), photo) < 0; });
+    if (failed) {
+        state.SkipWithError("a child process failed");
+        return;
+    }
+    state.counters["ratio"] = t.ratio();
+    recordFigure(
+        {"9. Start with a photo on the command line (a new process to its painted window, the "
+         "picture later), against a bare QApplication + QMainWindow + QLabel program",
+         printed("%.2fx the time", t.ratio()), t.ratio(), "at most 1.15x", true, t.ratio() <= 1.15,
+         printed("%.1f ms against %.1f ms", t.medianOurs() * 1e3, t.medianReference() * 1e3)});
+}
+BENCHMARK(BM_StartToWindow)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int startChild(int argc, char* argv[])
+{
+    // argv: program, flag, "ours" or "bare", a photo.
+    if (argc != 4)
+        return 2;
+    QApplication app(argc, argv);
+    if (std::string_view(argv[2]) == "bare") {
+        QMainWindow window;
         auto label = std::make_unique<QLabel>();
         QPixmap picture(box);
         picture.fill(Qt::gray);
@@ -190,39 +235,16 @@ struct BareWindow
         window.show();
         window.repaint();
         QApplication::processEvents();
+        return 0;
     }
-};
-
-// From a new window to the window painted, as `miramido PHOTO` starts: the
-// photo's picture may come later, from a worker.
-void BM_StartToWindow(benchmark::State& state)
-{
-    const auto photo = Fixtures::photoFolder() / firstPhotoName;
-    if (!BenchWindow(photo, true, BenchWindow::Start::WindowOnly).opened(photoCount)) {
-        state.SkipWithError("the window did not open the photo folder");
-        return;
-    }
-    std::optional<BenchWindow> ours;
-    std::optional<BareWindow> bare;
-    const PairTimes t = timePair(
-        state,
-        [&] {
-            // Closed, untimed: the end stops the decode that runs, which
-            // would otherwise run beside the next start.
-            ours.reset();
-            bare.reset();
-        },
-        [&] { bare.emplace(); },
-        [&] { ours.emplace(photo, true, BenchWindow::Start::WindowOnly); });
-    state.counters["ratio"] = t.ratio();
-    recordFigure(
-        {"9. Start with a photo on the command line (window to painted window, the "
-         "picture later), against a bare window with a 640x480 label",
-         printed("%.2fx the time", t.ratio()), t.ratio(), "at most 1.15x", true, t.ratio() <= 1.15,
-         printed("%.1f ms against %.1f ms", t.medianOurs() * 1e3, t.medianReference() * 1e3)});
+    BenchDialogs dialogs;
+    album::Album album;
+    MainWindow window(album, dialogs, platform::programFolder());
+    window.openCommandLine(QString::fromLocal8Bit(argv[3]));
+    window.show();
+    window.repaint();
+    QApplication::processEvents();
+    return album.count() == photoCount && dialogs.messages.isEmpty() ? 0 : 1;
 }
-BENCHMARK(BM_StartToWindow)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
-
-} // namespace
 
 } // namespace bench
