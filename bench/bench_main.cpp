@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 #include "memory_bench.h"
+#include "start_bench.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@ int main(int argc, char* argv[])
     setenv("XDG_DATA_HOME", qPrintable(data.path()), 1);
     if (argc > 1 && std::strcmp(argv[1], bench::memoryChildFlag) == 0)
         return bench::memoryChild(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], bench::startChildFlag) == 0)
+        return bench::startChild(argc, argv);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -21,6 +21,7 @@ BenchWindow::BenchWindow(const std::filesystem::path& photo, bool lookingAhead)
     window_.setLookingAhead(lookingAhead);
     window_.openCommandLine(QString::fromStdString(photo.string()));
     window_.show();
+    window_.waitForShownPicture();
     window_.repaint();
     QApplication::processEvents();
 }
@@ -40,10 +41,16 @@ std::filesystem::path BenchWindow::nextPhoto()
     return folder_ / next.fileName.toStdString();
 }
 
-void BenchWindow::move()
+void BenchWindow::press()
 {
     nextPhoto(); // turns at either end
     (forward_ ? ui_.nextButton : ui_.previousButton)->click();
+}
+
+void BenchWindow::move()
+{
+    press();
+    window_.waitForShownPicture();
     window_.repaint();
     QApplication::processEvents();
 }

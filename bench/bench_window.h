@@ -24,10 +24,14 @@ public:
     bool showedMessage() const { return !dialogs_.messages.isEmpty(); }
     // The file the next move() shows: back and forth through the folder.
     std::filesystem::path nextPhoto();
-    // A previous or next move, as the user presses it, until it is painted.
+    // A previous or next move, as the user presses it, until its picture is
+    // painted.
     void move();
+    // Only the press of a move: its picture comes later.
+    void press();
 
     MainWindow& window() { return window_; }
+    const WindowControls& controls() const { return ui_; }
 
 private:
     const std::filesystem::path folder_;

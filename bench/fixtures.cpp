@@ -2,8 +2,10 @@
 
 #include "photo_maker.h"
 #include "support/test_folder.h"
+#include "support/test_pictures.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <algorithm>
 #include <array>
 #include <cstdarg>
@@ -94,6 +96,62 @@ std::filesystem::path makePositionFolder()
     return folder;
 }
 
+QByteArray fileBytes(const std::filesystem::path& path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.string());
+    return file.readAll();
+}
+
+void writeBytes(const std::filesystem::path& path, const QByteArray& bytes)
+{
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+// Dated a minute apart in name order, so the album shows them in that order.
+void dateInNameOrder(const std::filesystem::path& folder, int count)
+{
+    for (int i = 0; i < count; ++i)
+        ::setModified(folder / photoName(i), static_cast<std::time_t>(1775000000 + 60 * i));
+}
+
+std::filesystem::path makeThumbnailFolder()
+{
+    const auto folder = root()->path() / "thumbnails";
+    std::filesystem::create_directory(folder);
+    std::fprintf(stderr, "Making 3 progressive photos of %dx%d with EXIF thumbnails in %s ...\n",
+                 photoSize.width(), photoSize.height(), folder.c_str());
+    const auto scratchPhoto = folder / "photo.tmp";
+    writePhoto(scratchPhoto, 5, photoSize, 8, 92, true);
+    const QByteArray photo = fileBytes(scratchPhoto);
+    writePhoto(scratchPhoto, 5, QSize(160, 120));
+    const QByteArray thumbnail = fileBytes(scratchPhoto);
+    std::filesystem::remove(scratchPhoto);
+    const QByteArray withThumbnail = withExifThumbnail(photo, 1, thumbnail);
+    for (int i = 0; i < 3; ++i)
+        writeBytes(folder / photoName(i), withThumbnail);
+    dateInNameOrder(folder, 3);
+    ::sync();
+    return folder;
+}
+
+std::filesystem::path makeHugeFolder()
+{
+    const auto folder = root()->path() / "huge";
+    std::filesystem::create_directory(folder);
+    std::fprintf(stderr, "Making a progressive photo of %dx%d in %s ...\n", hugeSide, hugeSide,
+                 folder.c_str());
+    writePhoto(folder / photoName(0), 6, QSize(640, 480));
+    writeHugeProgressivePhoto(folder / photoName(1), QSize(hugeSide, hugeSide));
+    writePhoto(folder / photoName(2), 7, QSize(640, 480));
+    dateInNameOrder(folder, 3);
+    ::sync();
+    return folder;
+}
+
 std::filesystem::path makeProgressiveFolder()
 {
     const auto folder = root()->path() / "progressive";
@@ -101,11 +159,9 @@ std::filesystem::path makeProgressiveFolder()
     std::fprintf(stderr, "Making 3 progressive photos of %dx%d in %s ...\n", photoSize.width(),
                  photoSize.height(), folder.c_str());
     writePhoto(folder / photoName(0), 1, photoSize, 8, 92, true);
-    for (int i = 1; i < 3; ++i) {
+    for (int i = 1; i < 3; ++i)
         std::filesystem::copy_file(folder / photoName(0), folder / photoName(i));
-        ::setModified(folder / photoName(i), static_cast<std::time_t>(1775000000 + 60 * i));
-    }
-    ::setModified(folder / photoName(0), static_cast<std::time_t>(1775000000));
+    dateInNameOrder(folder, 3);
     ::sync();
     return folder;
 }
@@ -158,6 +214,18 @@ const std::filesystem::path& Fixtures::positionFolder()
 const std::filesystem::path& Fixtures::progressiveFolder()
 {
     static const std::filesystem::path folder = makeProgressiveFolder();
+    return folder;
+}
+
+const std::filesystem::path& Fixtures::thumbnailFolder()
+{
+    static const std::filesystem::path folder = makeThumbnailFolder();
+    return folder;
+}
+
+const std::filesystem::path& Fixtures::hugeFolder()
+{
+    static const std::filesystem::path folder = makeHugeFolder();
     return folder;
 }
 

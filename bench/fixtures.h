@@ -21,6 +21,12 @@ struct Fixtures
     // Three camera-sized photos written in progressive scans, two of them
     // copies of the first, named as the photo folder's first three.
     static const std::filesystem::path& progressiveFolder();
+    // Three progressive camera-sized photos, copies of one, each with a
+    // 160x120 EXIF thumbnail as cameras store it.
+    static const std::filesystem::path& thumbnailFolder();
+    // A small photo, a progressive one of hugeSize and another small one,
+    // named and dated in that order.
+    static const std::filesystem::path& hugeFolder();
     // The same 201 photos (hard links) among 20,000 other files.
     static const std::filesystem::path& scanFolder();
     // A scratch folder for reference copies.
@@ -31,6 +37,8 @@ struct Fixtures
 inline constexpr int photoCount = 201;
 inline constexpr int otherFileCount = 20000;
 inline const std::string firstPhotoName = "DSC00000.JPG";
+inline const std::string secondPhotoName = "DSC00001.JPG";
+inline constexpr int hugeSide = 15000;
 
 // One line of the summary: `ours` against `reference`, both seconds (or
 // bytes) measured in the same run.

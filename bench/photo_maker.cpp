@@ -3,7 +3,12 @@
 #include <QImage>
 #include <QImageWriter>
 #include <algorithm>
+#include <cstdio> // jpeglib.h needs FILE
+#include <memory>
 #include <stdexcept>
+#include <vector>
+// after cstdio
+#include <jpeglib.h>
 
 namespace bench {
 
@@ -26,6 +31,11 @@ std::uint8_t clamp(int v)
 {
     return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
+
+struct FileCloser
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 } // namespace
 
@@ -73,6 +83,40 @@ void writePhoto(const std::filesystem::path& path, std::uint32_t seed, QSize siz
     if (!writer.write(image))
         throw std::runtime_error("cannot write " + path.string() + ": " +
                                  writer.errorString().toStdString());
+}
+
+void writeHugeProgressivePhoto(const std::filesystem::path& path, QSize size)
+{
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+    const auto width = static_cast<std::size_t>(size.width());
+    XorShift random{20261213};
+    // Twice as wide, so that each row is a window into it.
+    std::vector<unsigned char> noise(2 * width * 3);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<unsigned char>(96 + random.next() % 64);
+
+    jpeg_compress_struct info = {};
+    jpeg_error_mgr errors = {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file.get());
+    info.image_width = static_cast<JDIMENSION>(size.width());
+    info.image_height = static_cast<JDIMENSION>(size.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 80, TRUE);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const std::size_t shift = 3 * ((info.next_scanline * 7u) % width);
+        unsigned char* row = noise.data() + shift;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
 }
 
 } // namespace bench

@@ -17,4 +17,10 @@ inline constexpr QSize photoSize{6000, 4000};
 void writePhoto(const std::filesystem::path& path, std::uint32_t seed, QSize size = photoSize,
                 int noise = 8, int quality = 92, bool progressive = false);
 
+// Writes a progressive JPEG of `size`, far larger than a camera's, row by
+// row: one noisy row repeated, shifted a little on each row. libjpeg holds
+// the whole picture's coefficients while it writes the scans (about 1.5
+// samples a pixel, two bytes a sample).
+void writeHugeProgressivePhoto(const std::filesystem::path& path, QSize size);
+
 } // namespace bench

@@ -144,7 +144,6 @@ void MainWindow::buildControls()
     pictureLabel_->setObjectName(QStringLiteral("pictureLabel"));
     pictureLabel_->setGeometry(twips(120, 480, 9600, 7200));
     pictureLabel_->setScaledContents(true);
-    pictureLabel_->setPixmap(QPixmap(QStringLiteral(":/sample.jpg")));
     // A screen reader names it by the shown photo's file name.
     pictureLabel_->setAccessibleDescription(pictureDescription);
 
@@ -236,6 +235,10 @@ void MainWindow::openCommandLine(const QString& commandLine)
 {
     if (const auto folder = album::folderFromCommandLine(commandLine))
         open(*folder);
+    // Our sample photograph until the first folder; a start with a photo
+    // need not decode it.
+    if (album_.isEmpty())
+        pictureLabel_->setPixmap(QPixmap(QStringLiteral(":/sample.jpg")));
 }
 
 void MainWindow::waitForShownPicture()

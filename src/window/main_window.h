@@ -30,7 +30,8 @@ public:
                QWidget* parent = nullptr);
 
     // The folder of the photo that the command line names, opened before the
-    // window is first shown. Nothing happens when it names no JPEG file.
+    // window is first shown. When it names no JPEG file, the window shows its
+    // sample photograph.
     void openCommandLine(const QString& commandLine);
 
     // Returns once the shown photo's picture, or its failure and message,

@@ -113,7 +113,14 @@ void PictureLoader::work(const std::stop_token& stop)
     for (;;) {
         Jobs::iterator job;
         changed_.wait(lock, stop, [&] {
-            job = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.running; });
+            // The neighbours wait for the shown photo's picture: decoded
+            // beside it, they would only slow it down on a machine with few
+            // cores, and they are not needed before it.
+            const bool showWaits = std::any_of(jobs_.begin(), jobs_.end(),
+                                               [](const Job& j) { return j.show.has_value(); });
+            job = std::find_if(jobs_.begin(), jobs_.end(), [showWaits](const Job& j) {
+                return !j.running && (j.show || !showWaits);
+            });
             return job != jobs_.end();
         });
         if (stop.stop_requested())
