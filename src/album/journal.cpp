@@ -8,10 +8,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
-#include <QtDebug>
 #include <algorithm>
+#include <cstdio>
 
 namespace album {
+
+void reportJournalProblem(const QString& problem)
+{
+    // Straight to the standard error, on every system: Qt's own messages go
+    // to the debugger's output on Windows when there is no console.
+    std::fprintf(stderr, "Miramido: %s\n", qUtf8Printable(problem));
+    std::fflush(stderr);
+}
 
 namespace {
 
@@ -206,12 +214,14 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath)
     const QString aside = setAside(path);
     if (aside.isEmpty()) {
         // Nothing may write over it: no journal for this folder in this run.
-        qWarning("Miramido: the journal %s cannot be read (%s) nor set aside; none is kept",
-                 qPrintable(path), qPrintable(problem));
+        reportJournalProblem(
+            QStringLiteral("the journal %1 cannot be read (%2) nor set aside; none is kept")
+                .arg(path, problem));
         return {};
     }
-    qWarning("Miramido: the journal %s cannot be read (%s); it is kept as %s, a new one starts",
-             qPrintable(path), qPrintable(problem), qPrintable(aside));
+    reportJournalProblem(
+        QStringLiteral("the journal %1 cannot be read (%2); it is kept as %3, a new one starts")
+            .arg(path, problem, aside));
     folder_ = folder;
     path_ = path;
     return {};

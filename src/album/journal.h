@@ -108,4 +108,8 @@ private:
     JournalWriter writer_;
 };
 
+// One line about a journal that cannot be read or written, on the standard
+// error: the program goes on without it.
+void reportJournalProblem(const QString& problem);
+
 } // namespace album

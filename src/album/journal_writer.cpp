@@ -1,10 +1,11 @@
 #include "journal_writer.h"
 
+#include "journal.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QtDebug>
 #include <algorithm>
 
 namespace album {
@@ -90,8 +91,8 @@ void JournalWriter::run(std::stop_token stop)
                 failing.removeAll(job.path);
             } else if (!failing.contains(job.path)) {
                 failing.append(job.path);
-                qWarning("Miramido: cannot write the journal %s: %s", qPrintable(job.path),
-                         qPrintable(problem));
+                reportJournalProblem(
+                    QStringLiteral("cannot write the journal %1: %2").arg(job.path, problem));
             }
         }
         lock.lock();
