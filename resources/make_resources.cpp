@@ -5,6 +5,7 @@
 // writes THEME_FOLDER/<SIZE>x<SIZE>/apps/miramido.png for each size.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -83,6 +84,24 @@ QImage icon(int size)
     return image;
 }
 
+// Saves the picture, making its folder first (Ninja makes the folders of a
+// step's outputs, Make does not); says on stderr what could not be written.
+bool save(const QImage& picture, const QString& name, const char* format, int quality = -1)
+{
+    const QFileInfo file(name);
+    if (!QDir().mkpath(file.absolutePath())) {
+        std::fprintf(stderr, "make_resources: cannot make the folder %s\n",
+                     qPrintable(QDir::toNativeSeparators(file.absolutePath())));
+        return false;
+    }
+    if (!picture.save(name, format, quality)) {
+        std::fprintf(stderr, "make_resources: cannot write %s\n",
+                     qPrintable(QDir::toNativeSeparators(file.absoluteFilePath())));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -91,14 +110,17 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: make_resources SAMPLE.jpg THEME_FOLDER SIZE...\n");
         return 2;
     }
-    if (!samplePhoto().save(QString::fromLocal8Bit(argv[1]), "JPEG", 90))
+    if (!save(samplePhoto(), QString::fromLocal8Bit(argv[1]), "JPEG", 90))
         return 1;
     const QDir theme(QString::fromLocal8Bit(argv[2]));
     for (int i = 3; i < argc; ++i) {
         const int size = QByteArray(argv[i]).toInt();
-        const QString folder = QStringLiteral("%1x%1/apps").arg(size);
-        if (size <= 0 || !theme.mkpath(folder) ||
-            !icon(size).save(theme.filePath(folder + QStringLiteral("/miramido.png")), "PNG"))
+        if (size <= 0) {
+            std::fprintf(stderr, "make_resources: not an icon size: %s\n", argv[i]);
+            return 2;
+        }
+        const QString name = QStringLiteral("%1x%1/apps/miramido.png").arg(size);
+        if (!save(icon(size), theme.filePath(name), "PNG"))
             return 1;
     }
     return 0;
