@@ -89,8 +89,7 @@ void timeExport(benchmark::State& state, const std::filesystem::path& folder, co
         state, clear, [&] { copied = runCp(names, cpTarget) && copied; },
         [&] {
             album::exportAlbum(photoAlbum->photos(), photoAlbum->folderPath(),
-                               photoAlbum->folder().shownPath,
-                               platform::programFolder(), dialogs);
+                               photoAlbum->folder().shownPath, platform::programFolder(), dialogs);
         });
     clear();
     if (!copied || dialogs.messages.contains(album::failedText)) {

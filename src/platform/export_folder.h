@@ -44,8 +44,8 @@ public:
     // anything of that name is there.
     AnsiTextWriter createTextFile(const QString& name);
 
-    // Throws FileError unless the folder's path still leads to this folder (it may have been moved away or replaced,
-    // e.g. by a link to another folder).
+    // Throws FileError unless the folder's path still leads to this folder (it may have been moved
+    // away or replaced, e.g. by a link to another folder).
     void checkInPlace() const;
 
 private:

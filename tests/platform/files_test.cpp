@@ -243,12 +243,12 @@ TEST_P(ReadOnlyPhoto, GivesACopyThatCanBeChangedAndDeleted)
     fs::permissions(source, fs::perms::owner_write, fs::perm_options::add);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadOnlyPhoto,
-    ::testing::Values(ReadOnlyCase{"byte_for_byte", QByteArray("photo")},
-                      ReadOnlyCase{"without_its_position", withPosition(encodeImage(
-                                                               redLeftBlueRight()))}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlyPhoto,
+                         ::testing::Values(ReadOnlyCase{"byte_for_byte", QByteArray("photo")},
+                                           ReadOnlyCase{
+                                               "without_its_position",
+                                               withPosition(encodeImage(redLeftBlueRight()))}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Moved away, or its name given to a link to another folder: nothing more is
 // made, neither in the moved folder nor through the link. Windows holds the
@@ -395,7 +395,8 @@ TEST(AbsoluteFolder, TakesARelativeFolderFromTheCurrentDirectory)
     // The root: of the drive of the current folder, where there are drives.
     const QString root = onWindows ? folder.qpath().left(2) + separator : QStringLiteral("/");
     EXPECT_EQ(platform::absoluteFolder(QString(separator)), root);
-    EXPECT_EQ(platform::pathInFolder(root, QStringLiteral("a.jpg")), root + QStringLiteral("a.jpg"));
+    EXPECT_EQ(platform::pathInFolder(root, QStringLiteral("a.jpg")),
+              root + QStringLiteral("a.jpg"));
     if (onWindows) {
         // A bare drive is its root, not the folder that is current there.
         EXPECT_EQ(platform::absoluteFolder(folder.qpath().left(2)), root);

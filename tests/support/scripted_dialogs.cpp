@@ -48,7 +48,7 @@ QString ScriptedDialogs::inputBox(const QString& prompt, const QString& title)
 }
 
 platform::OpenFileChoice ScriptedDialogs::openFileDialog(const QString& filter,
-                                                        const QString& startFolder)
+                                                         const QString& startFolder)
 {
     openFileFilters.append(filter);
     openFileStarts.append(startFolder);

@@ -137,7 +137,8 @@ ExportFolder::ExportFolder(const QString& path) : handle_(std::make_unique<Handl
     handle_->name = nameToNative(path);
     if (::mkdir(handle_->name.c_str(), 0777) != 0)
         fail("cannot make folder " + handle_->name, errno);
-    handle_->fd.reset(::open(handle_->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    handle_->fd.reset(
+        ::open(handle_->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!handle_->fd.isOpen())
         fail("cannot open folder " + handle_->name, errno);
     struct stat st = {};

@@ -249,7 +249,8 @@ void ExportFolder::copyIn(const QString& source, const QString& name)
         const DWORD writable = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
         if (attributes == INVALID_FILE_ATTRIBUTES ||
             (writable != attributes &&
-             !SetFileAttributesW(wide(partial), writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable))) {
+             !SetFileAttributesW(wide(partial),
+                                 writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable))) {
             const DWORD error = GetLastError();
             removeCopy(partial);
             fail("cannot make the copy of " + source.toStdString() + " writable", error);

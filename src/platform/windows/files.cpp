@@ -40,8 +40,7 @@ bool spelledOnDisk(const QString& path)
     WIN32_FIND_DATAW found = {};
     const ListingHandle listing(
         FindFirstFileExW(wide(path), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
-    const qsizetype lastPart =
-        std::max(path.lastIndexOf(separator), path.lastIndexOf(u'/')) + 1;
+    const qsizetype lastPart = std::max(path.lastIndexOf(separator), path.lastIndexOf(u'/')) + 1;
     return listing.isOpen() && QString::fromWCharArray(found.cFileName) == path.mid(lastPart);
 }
 
@@ -242,7 +241,7 @@ std::optional<FileStamp> native::openPhoto(const QString& path, QFile& file)
         _open_osfhandle(reinterpret_cast<intptr_t>(held.get()), _O_RDONLY | _O_BINARY);
     if (descriptor < 0)
         return stamp; // left closed: no picture then
-    held.release(); // the descriptor closes it from here
+    held.release();   // the descriptor closes it from here
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         _close(descriptor);
     return stamp;
