@@ -22,7 +22,7 @@ public:
     // A new folder has no journal; should one be found, the run starts empty.
     bool question(const QString&, const QString&) override { return false; }
     QString inputBox(const QString&, const QString&) override { return title; }
-    platform::OpenFileChoice openFileDialog(const QString&) override { return {}; }
+    platform::OpenFileChoice openFileDialog(const QString&, const QString&) override { return {}; }
     void openDocument(const QString&) override {}
     std::unique_ptr<platform::Progress> startProgress(const QString&, int) override
     {

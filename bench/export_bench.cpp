@@ -88,8 +88,8 @@ void timeExport(benchmark::State& state, const std::filesystem::path& folder, co
     const PairTimes t = timePair(
         state, clear, [&] { copied = runCp(names, cpTarget) && copied; },
         [&] {
-            album::exportAlbum(photoAlbum->photos(), photoAlbum->folder().shownPath,
-                               platform::programFolder(), dialogs);
+            album::exportAlbum(photoAlbum->photos(), photoAlbum->folderPath(),
+                               photoAlbum->folder().shownPath, platform::programFolder(), dialogs);
         });
     clear();
     if (!copied || dialogs.messages.contains(album::failedText)) {

@@ -10,20 +10,28 @@ namespace album {
 
 Album::OpenResult Album::open(const WorkFolder& folder)
 {
-    if (!platform::changeDirectory(folder.path))
+    // A relative folder is taken from the current directory now, once.
+    const QString path = platform::absoluteFolder(folder.path);
+    QStringList names;
+    try {
+        names = platform::listJpegFiles(path);
+    } catch (const platform::FileError& error) {
+        qWarning("%s", error.what());
         return OpenResult::FolderUnavailable;
+    }
     folder_ = folder;
+    folderPath_ = path;
     count_ = 0;
     current_ = 0;
 
     OpenResult result = OpenResult::Opened;
-    for (const QString& name : platform::listJpegFiles()) {
+    for (const QString& name : names) {
         if (count_ == capacity) {
             result = OpenResult::CutToCapacity;
             break;
         }
         // A file that vanished between the listing and this look is no photo.
-        const auto modified = platform::lastModified(name);
+        const auto modified = platform::lastModified(platform::pathInFolder(path, name));
         if (!modified)
             continue;
         places_[static_cast<std::size_t>(count_++)] = Photo{name, *modified, QString(), true};
@@ -36,6 +44,11 @@ Album::OpenResult Album::open(const WorkFolder& folder)
     std::stable_sort(places_.begin(), places_.begin() + count_,
                      [](const Photo& a, const Photo& b) { return a.modified < b.modified; });
     return result;
+}
+
+QString Album::filePath(int index) const
+{
+    return platform::pathInFolder(folderPath_, at(index).fileName);
 }
 
 bool Album::moveToPrevious()
@@ -85,7 +98,7 @@ std::optional<QString> Album::lowerCaseFileNames()
         if (name == oldName)
             continue;
         try {
-            platform::renameNoReplace(oldName, name);
+            platform::renameNoReplace(folderPath_, oldName, name);
         } catch (const platform::FileError& error) {
             qWarning("%s", error.what());
             name = oldName;

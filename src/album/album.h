@@ -29,12 +29,19 @@ public:
         FolderUnavailable, // the folder cannot be entered; nothing has changed
     };
 
-    // Makes `folder` the current directory and lists its "*.jpg" files,
-    // oldest first (photos of the same second in listing order), each with
-    // an empty comment and included. The first photo becomes the current one.
+    // Lists the "*.jpg" files of `folder`, oldest first (photos of the same
+    // second in listing order), each with an empty comment and included. The
+    // first photo becomes the current one. A folder whose listing fails,
+    // also part way, is unavailable: no short album passes for the whole.
+    // The process's current directory stays as it is.
     OpenResult open(const WorkFolder& folder);
 
     const WorkFolder& folder() const { return folder_; }
+    // The work folder's absolute path, taken as it was opened: the photos'
+    // files are found through it, wherever the current directory goes since.
+    const QString& folderPath() const { return folderPath_; }
+    // The path of the file of the photo at `index`.
+    QString filePath(int index) const;
 
     int count() const { return count_; }
     bool isEmpty() const { return count_ == 0; }
@@ -71,6 +78,7 @@ private:
     int count_ = 0;
     int current_ = 0;
     WorkFolder folder_;
+    QString folderPath_;
 };
 
 } // namespace album

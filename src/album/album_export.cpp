@@ -14,8 +14,8 @@ namespace album {
 
 namespace {
 
-void copyIncludedPhotos(std::span<const Photo> photos, platform::ExportFolder& showcase,
-                        platform::Dialogs& dialogs)
+void copyIncludedPhotos(std::span<const Photo> photos, const QString& folder,
+                        platform::ExportFolder& showcase, platform::Dialogs& dialogs)
 {
     const auto included = std::count_if(photos.begin(), photos.end(),
                                         [](const Photo& photo) { return photo.included; });
@@ -24,7 +24,7 @@ void copyIncludedPhotos(std::span<const Photo> photos, platform::ExportFolder& s
     for (const Photo& photo : photos) {
         if (!photo.included)
             continue;
-        showcase.copyIn(photo.fileName);
+        showcase.copyIn(platform::pathInFolder(folder, photo.fileName), photo.fileName);
         progress->setValue(++copied);
     }
     showcase.nameCopies();
@@ -32,17 +32,18 @@ void copyIncludedPhotos(std::span<const Photo> photos, platform::ExportFolder& s
 
 } // namespace
 
-void exportAlbum(std::span<const Photo> photos, const QString& shownFolder,
+void exportAlbum(std::span<const Photo> photos, const QString& folder, const QString& shownFolder,
                  const std::filesystem::path& programFolder, platform::Dialogs& dialogs)
 {
+    const QString showcasePath = platform::pathInFolder(folder, outputFolder);
     std::optional<platform::AnsiTextWriter> page;
     try {
         // The user may still delete an old "showcase" while this box is open.
         dialogs.messageBox(shownFolder + willCreateText, messageTitle);
         // Fails when anything of that name exists. Everything goes into the
         // folder made here, also should its name be taken by another meanwhile.
-        platform::ExportFolder showcase(outputFolder);
-        copyIncludedPhotos(photos, showcase, dialogs);
+        platform::ExportFolder showcase(showcasePath);
+        copyIncludedPhotos(photos, folder, showcase, dialogs);
         // The template lies beside the program, not in the work folder.
         const std::filesystem::path templatePath = programFolder / templateName.toStdString();
         // The head goes out before the title is known: the prompt comes with the page open.
@@ -55,7 +56,7 @@ void exportAlbum(std::span<const Photo> photos, const QString& shownFolder,
             writer.writeTemplateLine(line);
         writer.writePhotos(photos);
         writer.writeClosing();
-        page->close();           // a page that cannot be completed on disk is a failure too
+        page->close(); // a page that cannot be completed on the disk itself is a failure too
         showcase.checkInPlace(); // only the folder made here is announced
     } catch (const std::exception& error) {
         // One failure path for every step: close what is open, remove nothing.
@@ -67,10 +68,7 @@ void exportAlbum(std::span<const Photo> photos, const QString& shownFolder,
     }
     // Only a complete page is announced and opened.
     dialogs.messageBox(shownFolder + createdText, messageTitle);
-    const std::filesystem::path pagePath = platform::toPath(platform::currentDirectory()) /
-                                           platform::toPath(outputFolder) /
-                                           platform::toPath(pageFileName);
-    dialogs.openDocument(platform::fromPath(pagePath));
+    dialogs.openDocument(platform::pathInFolder(showcasePath, pageFileName));
 }
 
 } // namespace album

@@ -25,13 +25,14 @@ inline const QString titlePrompt = QStringLiteral("ホームページのタイ�
 inline const QString titleCaption = QStringLiteral("タイトルは？");
 inline const QString copyingText = QStringLiteral("写真をコピーしています…");
 
-// Makes "showcase" in the current directory, copies the included photos into
-// it and writes "index.html", asking for the title on the way; then opens the
-// page on the desktop. Every failure ends in one message, and nothing on disk
-// is removed but the unfinished copy of a photo. Should "showcase" be moved
-// or replaced meanwhile, nothing lands outside the folder made here, and the
-// export fails. `shownFolder` is the work folder as the messages show it.
-void exportAlbum(std::span<const Photo> photos, const QString& shownFolder,
+// Makes "showcase" in the work folder `folder` (an absolute path, where the
+// photos' files are), copies the included photos into it and writes
+// "index.html", asking for the title on the way; then opens the page on the
+// desktop. Every failure ends in one message, and nothing on disk is removed
+// but the unfinished copy of a photo. Should "showcase" be moved or replaced
+// meanwhile, nothing lands outside the folder made here, and the export
+// fails. `shownFolder` is the work folder as the messages show it.
+void exportAlbum(std::span<const Photo> photos, const QString& folder, const QString& shownFolder,
                  const std::filesystem::path& programFolder, platform::Dialogs& dialogs);
 
 } // namespace album

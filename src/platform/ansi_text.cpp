@@ -60,9 +60,18 @@ void AnsiTextWriter::close()
     if (file_ == nullptr)
         return;
     std::FILE* file = std::exchange(file_, nullptr);
-    const bool flushed = std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!flushed || !closed)
+    if (std::fflush(file) != 0) {
+        const int error = errno;
+        std::fclose(file);
+        throw FileError(std::string("write failed: ") + std::strerror(error));
+    }
+    // On the disk, not only in its cache, before anyone is told the file is
+    // written: a power cut after that must not take it back.
+    if (const auto notOnDisk = native::flushToDisk(file)) {
+        std::fclose(file);
+        throw FileError("flush failed: " + *notOnDisk);
+    }
+    if (std::fclose(file) != 0)
         throw FileError(std::string("write failed: ") + std::strerror(errno));
 }
 

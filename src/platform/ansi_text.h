@@ -24,9 +24,9 @@ QString fromAnsi(const QByteArray& bytes);
 QStringList splitLines(const QString& text);
 
 // Text file for output: created or emptied, each line in CP932 and ended with
-// CR LF. Every write is checked: a short write or a failed flush or close
-// throws FileError (files.h), so a page that is not complete on disk is
-// never reported as written.
+// CR LF. Every write is checked: a short write, a failed flush, to the disk
+// itself at the close, or a failed close throws FileError (files.h), so a
+// page that is not complete on disk is never reported as written.
 class AnsiTextWriter
 {
 public:

@@ -47,9 +47,10 @@ public:
     // OK and Cancel, an empty entry field; Cancel gives an empty text.
     virtual QString inputBox(const QString& prompt, const QString& title) = 0;
 
-    // The open-file dialog with one filter entry. Both texts are empty when
-    // the user cancels.
-    virtual OpenFileChoice openFileDialog(const QString& filter) = 0;
+    // The open-file dialog with one filter entry, showing the folder
+    // `startFolder` first (empty: the current directory). Both texts are
+    // empty when the user cancels.
+    virtual OpenFileChoice openFileDialog(const QString& filter, const QString& startFolder) = 0;
 
     // Hands a document to the desktop, which opens it with the program
     // associated with it. The result is not examined.

@@ -18,19 +18,21 @@ inline const QString partialCopySuffix = QStringLiteral(".miramido-partial");
 class ExportFolder
 {
 public:
-    // Makes the folder `name` in the current directory and opens it. Throws
-    // FileError when anything of that name exists.
-    explicit ExportFolder(const QString& name);
+    // Makes the folder `path` and opens it. Throws FileError when anything
+    // of that name exists.
+    explicit ExportFolder(const QString& path);
     ~ExportFolder();
     ExportFolder(ExportFolder&&) noexcept;
     ExportFolder& operator=(ExportFolder&&) noexcept;
 
-    // Copies the file `source` of the current directory into the folder,
-    // with the source's last-modified time, under a temporary name. A photo
-    // that tells where it was taken is copied without that (see
-    // photo_location.h); any other file byte for byte. A copy that fails
-    // removes its temporary. Throws FileError.
-    void copyIn(const QString& source);
+    // Copies the file `source` (a path) into the folder as `name`, with the
+    // source's last-modified time, under a temporary name. A photo that
+    // tells where it was taken is copied without that (see
+    // photo_location.h); any other file byte for byte. The copy is an
+    // ordinary file that its user may change and delete, also when the
+    // source is read-only (a photo from a CD or a locked card). A copy that
+    // fails removes its temporary. Throws FileError.
+    void copyIn(const QString& source, const QString& name);
 
     // Gives the copies made so far their photos' names, once they are on the
     // disk: a copy that stops half way, even by a power cut, never carries a
@@ -42,9 +44,8 @@ public:
     // anything of that name is there.
     AnsiTextWriter createTextFile(const QString& name);
 
-    // Throws FileError unless the folder's name in the current directory
-    // still leads to this folder (it may have been moved away or replaced,
-    // e.g. by a link to another folder).
+    // Throws FileError unless the folder's path still leads to this folder (it may have been moved
+    // away or replaced, e.g. by a link to another folder).
     void checkInPlace() const;
 
 private:

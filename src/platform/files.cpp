@@ -20,4 +20,11 @@ bool listingOrderLess(const QString& a, const QString& b)
     return a < b;
 }
 
+QString pathInFolder(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return name;
+    return folder.endsWith(separator) ? folder + name : folder + separator + name;
+}
+
 } // namespace platform

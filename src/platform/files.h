@@ -22,36 +22,45 @@ public:
 // takes it.
 extern const QChar separator;
 
-// The "*.jpg" listing of the current directory: names that end in ".jpg" in
+// The "*.jpg" listing of the folder `folder`: names that end in ".jpg" in
 // any letter case and that are regular files (a symbolic link counts when it
 // leads to one). A folder that keeps its names in an order of its own (on
 // Windows) lists them in that order; where the directory's own order is
 // arbitrary (on POSIX systems), the names come sorted as a case-insensitive
 // file system lists them: by listingOrderLess. Photos taken in the same
-// second keep one order from run to run.
-QStringList listJpegFiles();
+// second keep one order from run to run. Throws FileError when the folder
+// cannot be listed, also when its listing breaks off part way (a card
+// pulled out, a network share gone): a short listing never passes for a
+// whole one.
+QStringList listJpegFiles(const QString& folder);
 
 // The order in which the Windows file system keeps the names of a folder:
 // letter case ignored, names equal but for case then by their exact text.
 bool listingOrderLess(const QString& a, const QString& b);
 
-// Last-modified time of a file in the current directory, local time, whole
-// seconds. Empty when the file cannot be examined.
-std::optional<OleDate> lastModified(const QString& name);
+// Last-modified time of the file `path`, local time, whole seconds. Empty
+// when the file cannot be examined.
+std::optional<OleDate> lastModified(const QString& path);
 
 // The name that the last component of `folderPath` has on disk: the same text
 // on a case-sensitive file system, the stored letter case on one that ignores
 // case. Empty when no such folder exists.
 std::optional<QString> storedFolderName(const QString& folderPath);
 
-bool changeDirectory(const QString& folder);
 QString currentDirectory();
 
-// Renames the file `from` to `to` without ever replacing another file.
-// Where `to` is the same file (a file system that ignores case: the folder's
-// listing holds `from` but no entry spelled as `to`), the spelling still
-// changes. Throws FileError.
-void renameNoReplace(const QString& from, const QString& to);
+// The folder `folder` as an absolute path: a relative one is taken from the
+// current directory, now; a bare drive ("C:") is its root.
+QString absoluteFolder(const QString& folder);
+
+// The path of the file `name` in the folder `folder`.
+QString pathInFolder(const QString& folder, const QString& name);
+
+// Renames the file `from` of the folder `folder` to `to` there, without ever
+// replacing another file. Where `to` is the same file (a file system that
+// ignores case: the folder's listing holds `from` but no entry spelled as
+// `to`), the spelling still changes. Throws FileError.
+void renameNoReplace(const QString& folder, const QString& from, const QString& to);
 
 // The folder that holds the running program.
 std::filesystem::path programFolder();

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QString>
 #include <cstddef>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace platform::native {
 
@@ -25,10 +27,14 @@ inline std::size_t cp932CharacterLength(unsigned char first)
 // cut off at the end, becomes U+FFFD, and the reading goes on with the next.
 QString fromCp932Replacing(QByteArrayView bytes);
 
-// Opens the photo `name` of the current directory, without waiting on
+// Opens the photo file `path`, without waiting on
 // anything else that may stand under its name, and gives the stamp of what
 // it opened (its size among it), or nothing. Only a regular file with
 // content is left open for reading in `file`.
-std::optional<FileStamp> openPhoto(const QString& name, QFile& file);
+std::optional<FileStamp> openPhoto(const QString& path, QFile& file);
+
+// Writes what the system holds of the open file `file` to the disk, past
+// the file system's cache. Nothing when done, else the system's reason.
+std::optional<std::string> flushToDisk(std::FILE* file);
 
 } // namespace platform::native

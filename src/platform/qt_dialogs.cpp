@@ -74,7 +74,7 @@ QString QtDialogs::inputBox(const QString& prompt, const QString& title)
     return dialog.textValue();
 }
 
-OpenFileChoice QtDialogs::openFileDialog(const QString& filter)
+OpenFileChoice QtDialogs::openFileDialog(const QString& filter, const QString& startFolder)
 {
     // Show "*.jpg" as the filter, but match ".JPG" and every other spelling
     // too, as a file system that ignores case would.
@@ -88,7 +88,7 @@ OpenFileChoice QtDialogs::openFileDialog(const QString& filter)
     // The pattern works behind the scenes: the dialog names the filter
     // "*.jpg" alone.
     const QString path = QFileDialog::getOpenFileName(
-        parent_, QString(), QString(), QStringLiteral("%1 (%2)").arg(filter, pattern), nullptr,
+        parent_, QString(), startFolder, QStringLiteral("%1 (%2)").arg(filter, pattern), nullptr,
         QFileDialog::HideNameFilterDetails);
     if (path.isEmpty())
         return {};

@@ -15,7 +15,7 @@ public:
     void messageBox(const QString& text, const QString& title, MessageIcon icon) override;
     bool question(const QString& text, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title) override;
-    OpenFileChoice openFileDialog(const QString& filter) override;
+    OpenFileChoice openFileDialog(const QString& filter, const QString& startFolder) override;
     void openDocument(const QString& absolutePath) override;
     std::unique_ptr<Progress> startProgress(const QString& label, int total) override;
 

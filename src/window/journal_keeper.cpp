@@ -2,7 +2,6 @@
 
 #include "album/album_export.h"
 
-#include <QDir>
 #include <QPlainTextEdit>
 #include <vector>
 
@@ -29,8 +28,7 @@ JournalKeeper::~JournalKeeper()
 void JournalKeeper::opened()
 {
     typingPause_.stop();
-    // The album has just made the folder current.
-    const std::vector<album::JournalEntry> entries = journal_.open(QDir::currentPath());
+    const std::vector<album::JournalEntry> entries = journal_.open(album_.folderPath());
     if (!album::offersSomething(entries, album_.photos()))
         return;
     if (!dialogs_.question(restoreQuestionText, album::messageTitle)) {

@@ -263,8 +263,10 @@ void MainWindow::setLookingAhead(bool on)
 void MainWindow::openFolder()
 {
     // A cancelled dialog changes nothing.
-    if (const auto folder =
-            album::folderFromDialog(dialogs_.openFileDialog(QStringLiteral("*.jpg"))))
+    // The dialog starts in the work folder, the current directory until the
+    // first one.
+    if (const auto folder = album::folderFromDialog(
+            dialogs_.openFileDialog(QStringLiteral("*.jpg"), album_.folderPath())))
         open(*folder);
 }
 
@@ -319,7 +321,7 @@ void MainWindow::requestPicture()
 {
     const album::Photo& photo = album_.current();
     const PictureLoader::Shown shown =
-        pictures_.show(photo.fileName, neighbourNames(),
+        pictures_.show(album_.filePath(album_.currentIndex()), neighbourPaths(),
                        pictureLabel_->size() * pictureLabel_->devicePixelRatio());
     shownIndex_ = album_.currentIndex();
     pictureShow_ = shown.show;
@@ -370,17 +372,17 @@ void MainWindow::setPicture(const QImage& picture)
 
 // The photos beside the current one, the one in the direction of travel
 // first: the next move most likely goes on the same way.
-std::vector<QString> MainWindow::neighbourNames() const
+std::vector<QString> MainWindow::neighbourPaths() const
 {
     const int current = album_.currentIndex();
     const bool backward = current < shownIndex_;
-    std::vector<QString> names;
+    std::vector<QString> paths;
     for (const int step : {backward ? -1 : 1, backward ? 1 : -1}) {
         const int index = current + step;
         if (index >= 0 && index < album_.count())
-            names.push_back(album_.at(index).fileName);
+            paths.push_back(album_.filePath(index));
     }
-    return names;
+    return paths;
 }
 
 void MainWindow::storeShownPhoto()
@@ -453,7 +455,8 @@ void MainWindow::exportAlbum()
         return;
     }
     storeShownPhoto();
-    album::exportAlbum(album_.photos(), album_.folder().shownPath, programFolder_, dialogs_);
+    album::exportAlbum(album_.photos(), album_.folderPath(), album_.folder().shownPath,
+                       programFolder_, dialogs_);
 }
 
 void MainWindow::lowerCaseFileNames()

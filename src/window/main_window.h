@@ -70,7 +70,7 @@ private:
     void requestPicture();
     void receivePicture(const PictureLoader::Delivery& delivery);
     void setPicture(const QImage& picture);
-    std::vector<QString> neighbourNames() const;
+    std::vector<QString> neighbourPaths() const;
     void storeShownPhoto();
     void lockCommentWhenLeftOut();
 

@@ -34,7 +34,7 @@ public:
         dialogs.inputAnswers.push_back(albumTitle);
     }
 
-    void run() { album::exportAlbum(photos, shownFolder, program.path(), dialogs); }
+    void run() { album::exportAlbum(photos, work.qpath(), shownFolder, program.path(), dialogs); }
     fs::path showcase() const { return work.path() / "showcase"; }
 
     TestFolder work;
@@ -352,7 +352,7 @@ TEST_P(ExportProgress, CountsTheIncludedPhotos)
     work.enter();
     RecordingDialogs dialogs;
 
-    album::exportAlbum(photos, shownFolder, program.path(), dialogs);
+    album::exportAlbum(photos, work.qpath(), shownFolder, program.path(), dialogs);
 
     std::vector<int> counts;
     for (int n = 1; n <= c.copied; ++n)

@@ -91,7 +91,7 @@ TEST(ExportOnFullDisk, CopyThatRunsOutOfRoomFails)
     work.enter();
     RecordingDialogs dialogs;
 
-    album::exportAlbum(photos, shownFolder, program.path(), dialogs);
+    album::exportAlbum(photos, work.qpath(), shownFolder, program.path(), dialogs);
 
     expectFailedAfterFirstMessage(dialogs);
     EXPECT_TRUE(dialogs.inputBoxes.empty());
@@ -115,7 +115,7 @@ TEST(ExportOnFullDisk, PageThatCannotBeCreatedFails)
     work.enter();
     RecordingDialogs dialogs;
 
-    album::exportAlbum(albumPhotoList(), shownFolder, program.path(), dialogs);
+    album::exportAlbum(albumPhotoList(), work.qpath(), shownFolder, program.path(), dialogs);
 
     expectFailedAfterFirstMessage(dialogs);
     EXPECT_TRUE(dialogs.inputBoxes.empty());
@@ -138,7 +138,7 @@ TEST(ExportOnFullDisk, PageThatCannotBeWrittenFails)
     // The disk fills up while the title prompt is open.
     dialogs.atPrompt = [&work] { fill(work.path() / "filler"); };
 
-    album::exportAlbum(albumPhotoList(), shownFolder, program.path(), dialogs);
+    album::exportAlbum(albumPhotoList(), work.qpath(), shownFolder, program.path(), dialogs);
 
     expectFailedAfterFirstMessage(dialogs);
     EXPECT_EQ(dialogs.inputBoxes.size(), 1u);

@@ -98,7 +98,8 @@ TEST_P(ExportKilledDeathTest, LeavesWholeCopiesAndARecognisableTemporary)
     EXPECT_EXIT(
         {
             killWhenAFileExceeds(static_cast<rlim_t>(c.killedAtMegabytes) * megabyte);
-            album::exportAlbum(photos, QStringLiteral("/photos"), program.path(), dialogs);
+            album::exportAlbum(photos, work.qpath(), QStringLiteral("/photos"), program.path(),
+                               dialogs);
         },
         ::testing::KilledBySignal(SIGKILL), "");
 

@@ -128,7 +128,7 @@ TEST(MemoryCard, NamesAreLoweredInPlaceAndTheAlbumExports)
 
     // The copies are named on the card as the photos were.
     RecordingDialogs dialogs;
-    album::exportAlbum(album.photos(), cardPath, program.path(), dialogs);
+    album::exportAlbum(album.photos(), album.folderPath(), cardPath, program.path(), dialogs);
     EXPECT_EQ(dialogs.messages.back().text, cardPath + createdText);
     listed.push_back("index.html");
     std::sort(listed.begin(), listed.end());

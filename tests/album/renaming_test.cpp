@@ -5,10 +5,13 @@
 #include "album/album.h"
 #include "album_fixture.h"
 #include "platform/native_names.h"
+#include "platform/picture.h"
 #include "support/test_folder.h"
+#include "support/test_pictures.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -131,6 +134,33 @@ TEST(LowerCaseNamesUnchanged, IssueNoRename)
     EXPECT_FALSE(album.lowerCaseFileNames().has_value());
     EXPECT_EQ(albumNames(album), (std::vector<std::string>{"gone.jpg", "b.jpg"}));
     EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"b.jpg"});
+}
+
+// The window prepares a neighbour's picture while the user renames: the
+// file held open for its decode, just as the decoder holds it, is renamed
+// all the same, on every system.
+TEST(RenamingWhileDecoding, RenamesThePhotoThatIsOpenForItsPicture)
+{
+    TestFolder folder;
+    const QByteArray photo = withExifThumbnail(encodeImage(redLeftBlueRight(640, 480)), 1,
+                                               encodeImage(redLeftBlueRight(64, 32)));
+    folder.write("A.JPG", photo, localTime(2004, 5, 16, 9, 0, 0));
+    folder.write("B.JPG", photo, localTime(2004, 5, 16, 9, 0, 1));
+    album::Album album;
+    ASSERT_EQ(album.open(workFolder(folder)), album::Album::OpenResult::Opened);
+
+    // The thumbnail comes once the file is open and its head read; the
+    // decode of the picture goes on after it.
+    std::optional<std::optional<QString>> notRenamed;
+    platform::PictureLoadOptions options;
+    options.thumbnailReady = [&](const QImage&) { notRenamed = album.lowerCaseFileNames(); };
+    const platform::StampedPicture loaded =
+        platform::loadStampedPicture(album.filePath(1), QSize(64, 48), options);
+
+    ASSERT_TRUE(notRenamed) << "renamed while the photo was open";
+    EXPECT_EQ(*notRenamed, std::nullopt);
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_FALSE(loaded.picture.isNull()) << "the open file is read to its end";
 }
 
 } // namespace

@@ -97,7 +97,7 @@ TEST_P(HostileNames, EveryPhotoIsListedShownCopiedLinkedAndRenamed)
     const QString folderName = native(folder.native());
     EXPECT_EQ(session.album.folder().path, folderName);
     EXPECT_EQ(session.album.folder().shownPath, folderName);
-    EXPECT_EQ(platform::currentDirectory(), folderName);
+    EXPECT_EQ(session.album.folderPath(), folderName);
     ASSERT_EQ(session.album.count(), static_cast<int>(photoNames.size()));
 
     for (std::size_t i = 0; i < photoNames.size(); ++i) {

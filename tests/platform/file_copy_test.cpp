@@ -86,7 +86,7 @@ TEST_P(RefusedCopyIn, ThrowsAndChangesNothing)
 
     EXPECT_THROW(
         {
-            out.copyIn(QStringLiteral("photo.jpg"));
+            out.copyIn(QStringLiteral("photo.jpg"), QStringLiteral("photo.jpg"));
             out.nameCopies();
         },
         platform::FileError);

@@ -4,6 +4,7 @@
 #include "platform/native_names.h"
 #include "support/case_name.h"
 #include "support/test_folder.h"
+#include "support/test_pictures.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -52,14 +53,17 @@ TEST_P(RenameNoReplace, NeverReplacesAnotherFile)
     const RenameCase& c = GetParam();
     TestFolder folder;
     c.prepare(folder);
-    folder.enter();
+    // The names are of the folder given, not of the current directory.
+    TestFolder elsewhere;
+    elsewhere.enter();
+    const QString from = QString::fromUtf8(c.from);
+    const QString to = QString::fromUtf8(c.to);
 
     if (c.fails)
-        EXPECT_THROW(platform::renameNoReplace(QString::fromUtf8(c.from), QString::fromUtf8(c.to)),
-                     FileError);
+        EXPECT_THROW(platform::renameNoReplace(folder.qpath(), from, to), FileError);
     else
-        EXPECT_NO_THROW(
-            platform::renameNoReplace(QString::fromUtf8(c.from), QString::fromUtf8(c.to)));
+        EXPECT_NO_THROW(platform::renameNoReplace(folder.qpath(), from, to));
+    EXPECT_TRUE(entries(elsewhere.path()).empty());
 
     std::vector<std::string> expectedNames;
     for (const auto& [name, content] : c.after) {
@@ -186,7 +190,7 @@ TEST(ExportFolder, CopiesTheBytesAndKeepsTheSourceTime)
 
     platform::ExportFolder showcase(QStringLiteral("showcase"));
     EXPECT_TRUE(fs::is_directory(folder.path() / "showcase"));
-    showcase.copyIn(QStringLiteral("a.jpg"));
+    showcase.copyIn(QStringLiteral("a.jpg"), QStringLiteral("a.jpg"));
     EXPECT_EQ(entries(folder.path() / "showcase"),
               std::vector<std::string>{"a.jpg.miramido-partial"})
         << "named only once on the disk";
@@ -196,6 +200,55 @@ TEST(ExportFolder, CopiesTheBytesAndKeepsTheSourceTime)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "showcase"), {}), 1)
         << "no temporary left";
 }
+
+// A photo from a CD or a locked card is read-only. Its copy is an ordinary
+// file all the same: the export flushes and names it, and its user may change
+// or delete it later. Both ways of copying: byte for byte, and without the
+// photo's position.
+struct ReadOnlyCase
+{
+    const char* what;
+    QByteArray photo;
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ReadOnlyPhoto : public ::testing::TestWithParam<ReadOnlyCase>
+{
+};
+
+TEST_P(ReadOnlyPhoto, GivesACopyThatCanBeChangedAndDeleted)
+{
+    TestFolder folder;
+    const fs::path source = folder.write("a.jpg", GetParam().photo);
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(source, readOnly);
+    ASSERT_TRUE(isReadOnly(source));
+
+    {
+        platform::ExportFolder showcase(platform::pathInFolder(folder.qpath(), "showcase"));
+        showcase.copyIn(platform::pathInFolder(folder.qpath(), "a.jpg"), QStringLiteral("a.jpg"));
+        EXPECT_NO_THROW(showcase.nameCopies());
+    }
+
+    const fs::path copy = folder.path() / "showcase" / "a.jpg";
+    EXPECT_EQ(entries(folder.path() / "showcase"), std::vector<std::string>{"a.jpg"});
+    EXPECT_FALSE(isReadOnly(copy));
+    EXPECT_TRUE(isReadOnly(source)) << "the photo stays as it is";
+    std::error_code error;
+    EXPECT_TRUE(fs::remove(copy, error)) << error.message();
+    fs::permissions(source, fs::perms::owner_write, fs::perm_options::add);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlyPhoto,
+                         ::testing::Values(ReadOnlyCase{"byte_for_byte", QByteArray("photo")},
+                                           ReadOnlyCase{
+                                               "without_its_position",
+                                               withPosition(encodeImage(redLeftBlueRight()))}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Moved away, or its name given to a link to another folder: nothing more is
 // made, neither in the moved folder nor through the link. Windows holds the
@@ -216,17 +269,17 @@ TEST(ExportFolder, RefusesOnceItsNameLeadsElsewhere)
         EXPECT_FALSE(fs::remove(folder.path() / "showcase", removeError));
         EXPECT_TRUE(removeError) << "nor removed";
         EXPECT_NO_THROW(showcase.checkInPlace());
-        showcase.copyIn(QStringLiteral("a.jpg"));
+        showcase.copyIn(QStringLiteral("a.jpg"), QStringLiteral("a.jpg"));
         showcase.nameCopies();
         EXPECT_EQ(folder.read("showcase/a.jpg"), QByteArray("photo"));
         EXPECT_TRUE(fs::is_empty(folder.path() / "other"));
         return;
     }
     ASSERT_FALSE(moveError);
-    EXPECT_THROW(showcase.copyIn(QStringLiteral("a.jpg")), FileError);
+    EXPECT_THROW(showcase.copyIn(QStringLiteral("a.jpg"), QStringLiteral("a.jpg")), FileError);
     EXPECT_THROW(showcase.createTextFile(QStringLiteral("index.html")), FileError);
     fs::create_directory_symlink("other", folder.path() / "showcase");
-    EXPECT_THROW(showcase.copyIn(QStringLiteral("a.jpg")), FileError);
+    EXPECT_THROW(showcase.copyIn(QStringLiteral("a.jpg"), QStringLiteral("a.jpg")), FileError);
     EXPECT_THROW(showcase.checkInPlace(), FileError);
 
     EXPECT_TRUE(fs::is_empty(folder.path() / "moved"));
@@ -311,43 +364,42 @@ TEST(FileTimes, LocalTimeTruncatedToTheSecond)
     const QString otherListed =
         onWindows ? QStringLiteral("한😀.jpg") : QChar(0xDCFF) + QStringLiteral(".jpg");
     folder.write(otherName, "x", localTime(2004, 5, 17, 8, 0, 0));
-    folder.enter();
+    const auto inFolder = [&folder](const QString& name) {
+        return platform::pathInFolder(folder.qpath(), name);
+    };
 
-    const auto date = platform::lastModified(QStringLiteral("a.jpg"));
+    const auto date = platform::lastModified(inFolder(QStringLiteral("a.jpg")));
     ASSERT_TRUE(date);
     EXPECT_EQ(platform::dateTextGeneral(*date), QStringLiteral("2004/05/16 23:59:59"));
-    EXPECT_FALSE(platform::lastModified(QStringLiteral("missing.jpg")));
+    EXPECT_FALSE(platform::lastModified(inFolder(QStringLiteral("missing.jpg"))));
 
     // The name comes out of the listing and goes back in.
-    const QStringList listed = platform::listJpegFiles();
+    const QStringList listed = platform::listJpegFiles(folder.qpath());
     ASSERT_EQ(listed, (QStringList{QStringLiteral("a.jpg"), otherListed}));
-    const auto other = platform::lastModified(listed[1]);
+    const auto other = platform::lastModified(inFolder(listed[1]));
     ASSERT_TRUE(other) << "the listed name must find its file";
     EXPECT_EQ(platform::dateTextGeneral(*other), QStringLiteral("2004/05/17 8:00:00"));
 }
 
-TEST(CurrentDirectory, ChangesOnlyToAFolderThatCanBeEntered)
+TEST(AbsoluteFolder, TakesARelativeFolderFromTheCurrentDirectory)
 {
     TestFolder folder;
     fs::create_directory(folder.path() / "sub");
-    folder.write("file", "x");
     folder.enter();
 
-    EXPECT_FALSE(platform::changeDirectory(QStringLiteral("missing")));
-    EXPECT_FALSE(platform::changeDirectory(QStringLiteral("file")));
-    EXPECT_EQ(platform::currentDirectory(), folder.qpath());
-    EXPECT_TRUE(platform::changeDirectory(QStringLiteral("sub")));
-    EXPECT_EQ(platform::currentDirectory(), folder.qpath() + separator + QStringLiteral("sub"));
-
+    EXPECT_EQ(platform::absoluteFolder(QStringLiteral("sub")),
+              folder.qpath() + separator + QStringLiteral("sub"));
+    EXPECT_EQ(platform::absoluteFolder(folder.qpath()), folder.qpath());
+    EXPECT_EQ(platform::pathInFolder(folder.qpath(), QStringLiteral("a.jpg")),
+              folder.qpath() + separator + QStringLiteral("a.jpg"));
     // The root: of the drive of the current folder, where there are drives.
     const QString root = onWindows ? folder.qpath().left(2) + separator : QStringLiteral("/");
-    EXPECT_TRUE(platform::changeDirectory(QString(separator)));
-    EXPECT_EQ(platform::currentDirectory(), root);
+    EXPECT_EQ(platform::absoluteFolder(QString(separator)), root);
+    EXPECT_EQ(platform::pathInFolder(root, QStringLiteral("a.jpg")),
+              root + QStringLiteral("a.jpg"));
     if (onWindows) {
-        // A bare drive is its root, not the folder that was current there.
-        ASSERT_TRUE(platform::changeDirectory(folder.qpath()));
-        EXPECT_TRUE(platform::changeDirectory(folder.qpath().left(2)));
-        EXPECT_EQ(platform::currentDirectory(), root);
+        // A bare drive is its root, not the folder that is current there.
+        EXPECT_EQ(platform::absoluteFolder(folder.qpath().left(2)), root);
     }
 }
 

@@ -420,7 +420,7 @@ TEST_P(LocationFreeCopy, HoldsNoPositionAndTheSamePicture)
     const auto copy = folder.path() / "out" / "photo.jpg";
     {
         platform::ExportFolder out(QStringLiteral("out"));
-        out.copyIn(QStringLiteral("photo.jpg"));
+        out.copyIn(QStringLiteral("photo.jpg"), QStringLiteral("photo.jpg"));
         out.nameCopies();
     }
     const QByteArray copied = folder.read("out/photo.jpg");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files.h"
 #include "platform/picture.h"
 
 #include <QString>
@@ -23,9 +24,11 @@ public:
         : decode_(std::move(decode))
     {}
 
-    platform::StampedPicture operator()(const QString& name, QSize box,
+    platform::StampedPicture operator()(const QString& path, QSize box,
                                         const platform::PictureLoadOptions& options)
     {
+        // Held and counted by the file's name: the window hands over paths.
+        const QString name = path.mid(path.lastIndexOf(platform::separator) + 1);
         bool afterThumbnail = false;
         {
             const std::lock_guard lock(mutex_);
@@ -35,7 +38,7 @@ public:
         if (!afterThumbnail) {
             if (!waitWhileHeld(name, options.stop))
                 return {{}, std::nullopt, true};
-            return decode_(name, box, options);
+            return decode_(path, box, options);
         }
         // Held once the thumbnail is out, as a large photo's decode goes on
         // long after its header was read.
@@ -45,7 +48,7 @@ public:
                 options.thumbnailReady(thumbnail);
             waitWhileHeld(name, options.stop);
         };
-        return decode_(name, box, holding);
+        return decode_(path, box, holding);
     }
 
     // The next decode of `name` will wait: from its start, or once it has

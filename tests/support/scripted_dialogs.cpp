@@ -47,9 +47,11 @@ QString ScriptedDialogs::inputBox(const QString& prompt, const QString& title)
     return answer;
 }
 
-platform::OpenFileChoice ScriptedDialogs::openFileDialog(const QString& filter)
+platform::OpenFileChoice ScriptedDialogs::openFileDialog(const QString& filter,
+                                                         const QString& startFolder)
 {
     openFileFilters.append(filter);
+    openFileStarts.append(startFolder);
     if (openFileAnswers.empty())
         return {};
     platform::OpenFileChoice answer = openFileAnswers.front();

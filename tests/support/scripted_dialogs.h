@@ -39,6 +39,7 @@ public:
     std::vector<Message> questions;
     std::vector<std::pair<QString, QString>> inputBoxes; // prompt, title
     QStringList openFileFilters;
+    QStringList openFileStarts; // the folder each open-file dialog showed first
     QStringList openedDocuments;
     std::vector<int> progressTotals;
     std::vector<int> progressValues;
@@ -46,7 +47,8 @@ public:
     void messageBox(const QString& text, const QString& title, platform::MessageIcon icon) override;
     bool question(const QString& text, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title) override;
-    platform::OpenFileChoice openFileDialog(const QString& filter) override;
+    platform::OpenFileChoice openFileDialog(const QString& filter,
+                                            const QString& startFolder) override;
     void openDocument(const QString& absolutePath) override;
     std::unique_ptr<platform::Progress> startProgress(const QString& label, int total) override;
 

@@ -51,6 +51,10 @@ struct FileTime
     bool operator==(const FileTime&) const = default;
 };
 
+// Whether the file is read-only to its owner: its mode on POSIX systems, its
+// read-only attribute on Windows.
+bool isReadOnly(const std::filesystem::path& file);
+
 void setModified(const std::filesystem::path& file, std::time_t mtime, long nanoseconds = 0);
 FileTime modified(const std::filesystem::path& file);
 

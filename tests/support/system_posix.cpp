@@ -44,6 +44,14 @@ void setModified(const std::filesystem::path& file, std::time_t mtime, long nano
         throw std::runtime_error("cannot set the time of " + file.string());
 }
 
+bool isReadOnly(const std::filesystem::path& file)
+{
+    struct stat status = {};
+    if (::stat(file.c_str(), &status) != 0)
+        throw std::runtime_error("cannot examine " + file.string());
+    return (status.st_mode & S_IWUSR) == 0;
+}
+
 FileTime modified(const std::filesystem::path& file)
 {
     struct stat st = {};

@@ -44,6 +44,14 @@ void setModified(const std::filesystem::path& file, std::time_t mtime, long nano
         throw std::runtime_error("cannot set the time of " + shown(file));
 }
 
+bool isReadOnly(const std::filesystem::path& file)
+{
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        throw std::runtime_error("cannot examine " + file.string());
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 FileTime modified(const std::filesystem::path& file)
 {
     const HANDLE handle = openForTimes(file, FILE_READ_ATTRIBUTES);

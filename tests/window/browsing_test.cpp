@@ -430,3 +430,42 @@ INSTANTIATE_TEST_SUITE_P(Pictures, BrokenOldest,
                          [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace
+
+namespace {
+
+// Once a folder is open, a current directory moved elsewhere (by a dialog,
+// by another part of the system) to photos of the same names changes nothing:
+// the moves show, the renaming renames and the export copies the work
+// folder's photos.
+TEST_F(WindowTest, CurrentDirectoryElsewhereLeavesTheWorkToTheWorkFolder)
+{
+    writePhotos({{"A.JPG", Qt::red}, {"B.JPG", Qt::blue}});
+    program.write("def_list.txt", "line");
+    TestFolder decoy;
+    decoy.write("A.JPG", solidJpeg(Qt::green), localTime(2004, 5, 16));
+    decoy.write("B.JPG", solidJpeg(Qt::yellow), localTime(2004, 5, 17));
+    startWith("A.JPG");
+    decoy.enter();
+    const auto decoyBefore = snapshot(decoy.path());
+
+    ui->nextButton->click();
+    EXPECT_TRUE(nearColour(shownColour(*ui), Qt::blue));
+    ui->lowerCaseButton->click();
+    dialogs.inputAnswers.push_back(QStringLiteral("title"));
+    ui->exportButton->click();
+
+    EXPECT_EQ(
+        dialogs.messageTexts(),
+        (QStringList{QStringLiteral("画像ファイル名を小文字にしました"),
+                     photos.qpath() +
+                         QStringLiteral("の下にshowcase を作成します。既に有るなら削除して下さい"),
+                     photos.qpath() + QStringLiteral("の下にshowcase を作成しました")}));
+    EXPECT_EQ(snapshot(decoy.path()), decoyBefore);
+    EXPECT_EQ(entries(photos.path() / "showcase"),
+              (std::vector<std::string>{"a.jpg", "b.jpg", "index.html"}));
+    EXPECT_EQ(photos.read("showcase/b.jpg"), photos.read("b.jpg"));
+    ui->previousButton->click();
+    EXPECT_TRUE(nearColour(shownColour(*ui), Qt::red)) << "under its new name";
+}
+
+} // namespace

@@ -336,7 +336,9 @@ TEST_F(QtDialogsTest, OpenDialogNamesItsFilterAsGivenAndListsEveryLetterCase)
     TestFolder folder;
     for (const char* name : {"a.jpg", "B.JPG", "c.Jpg", "d.png", "e.jpeg"})
         folder.write(name, "x");
-    folder.enter(); // the dialog opens in the current folder
+    TestFolder elsewhere;
+    elsewhere.write("z.jpg", "x");
+    elsewhere.enter(); // the dialog opens in the folder given, not the current one
     QStringList filters, listed;
     whenDialogOpens([&](QWidget* dialog) {
         auto* files = qobject_cast<QFileDialog*>(dialog);
@@ -358,7 +360,8 @@ TEST_F(QtDialogsTest, OpenDialogNamesItsFilterAsGivenAndListsEveryLetterCase)
         name->setText(QStringLiteral("B.JPG"));
         static_cast<QDialog*>(files)->accept();
     });
-    const platform::OpenFileChoice choice = dialogs.openFileDialog(QStringLiteral("*.jpg"));
+    const platform::OpenFileChoice choice =
+        dialogs.openFileDialog(QStringLiteral("*.jpg"), folder.qpath());
     EXPECT_EQ(filters, QStringList{"*.jpg"});
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"B.JPG", "a.jpg", "c.Jpg"}));

@@ -85,7 +85,7 @@ TEST_F(WindowTest, EmptyFolderSaysSoWithoutATitleAndLeavesTheWindowAlone)
         EXPECT_EQ(album.count(), 0);
         EXPECT_EQ(album.currentIndex(), 0);
         EXPECT_EQ(album.folder().path, empty.qpath()) << "the folder stays chosen";
-        EXPECT_EQ(platform::currentDirectory(), empty.qpath());
+        EXPECT_EQ(platform::currentDirectory(), photos.qpath()) << "no folder is made current";
         EXPECT_EQ(ui->fileNameLabel->text(), afterPhotos ? QStringLiteral("a.jpg") : QString());
         EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("typed"));
         EXPECT_EQ(photoCommandsEnabled(*ui), afterPhotos);
@@ -215,6 +215,7 @@ TEST_P(OpenCommand, OpensTheChosenFolderOrChangesNothingWhenCancelled)
         ui->openButton->click();
 
     EXPECT_EQ(dialogs.openFileFilters, QStringList{"*.jpg"});
+    EXPECT_EQ(dialogs.openFileStarts, QStringList{photos.qpath()}) << "in the work folder";
     EXPECT_TRUE(dialogs.messages.empty());
     if (GetParam().cancel) {
         EXPECT_EQ(album.folder().path, photos.qpath());
@@ -225,7 +226,7 @@ TEST_P(OpenCommand, OpensTheChosenFolderOrChangesNothingWhenCancelled)
     } else {
         EXPECT_EQ(album.folder().path, other.qpath());
         EXPECT_EQ(album.folder().shownPath, other.qpath());
-        EXPECT_EQ(platform::currentDirectory(), other.qpath());
+        EXPECT_EQ(platform::currentDirectory(), photos.qpath()) << "no folder is made current";
         EXPECT_EQ(album.count(), 2);
         EXPECT_TRUE(album.at(0).comment.isEmpty());
         EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("x.jpg"));

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -139,6 +140,13 @@ std::optional<QByteArray> toCp932(const QString& text)
     if (QString::fromUtf8(utf8) != text)
         return std::nullopt;
     return convertExactly("CP932", "UTF-8", utf8);
+}
+
+std::optional<std::string> native::flushToDisk(std::FILE* file)
+{
+    if (::fsync(::fileno(file)) != 0)
+        return std::strerror(errno);
+    return std::nullopt;
 }
 
 AnsiTextWriter::AnsiTextWriter(const std::filesystem::path& path)

@@ -132,13 +132,13 @@ std::string partialName(const std::string& name)
 
 } // namespace
 
-ExportFolder::ExportFolder(const QString& name) : handle_(std::make_unique<Handle>())
+ExportFolder::ExportFolder(const QString& path) : handle_(std::make_unique<Handle>())
 {
-    handle_->name = nameToNative(name);
-    const char* path = handle_->name.c_str();
-    if (::mkdir(path, 0777) != 0)
+    handle_->name = nameToNative(path);
+    if (::mkdir(handle_->name.c_str(), 0777) != 0)
         fail("cannot make folder " + handle_->name, errno);
-    handle_->fd.reset(::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    handle_->fd.reset(
+        ::open(handle_->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!handle_->fd.isOpen())
         fail("cannot open folder " + handle_->name, errno);
     struct stat st = {};
@@ -171,11 +171,12 @@ void ExportFolder::checkInPlace() const
         throw FileError("folder replaced: " + handle_->name);
 }
 
-void ExportFolder::copyIn(const QString& source)
+void ExportFolder::copyIn(const QString& source, const QString& name)
 {
     checkInPlace();
     const std::string from = nameToNative(source);
-    const std::string partial = partialName(from);
+    const std::string copyName = nameToNative(name);
+    const std::string partial = partialName(copyName);
     const int folder = handle_->fd.get();
     // Non-blocking: a named pipe in a photo's place must not hang the export.
     const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -192,6 +193,8 @@ void ExportFolder::copyIn(const QString& source)
             return readAt(in.get(), offset, buffer, from);
         });
 
+    // A new file of the user's, whatever the photo's own mode: a read-only
+    // photo gives a copy that can be changed and deleted.
     UniqueFd out(::openat(folder, partial.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!out.isOpen())
@@ -223,7 +226,7 @@ void ExportFolder::copyIn(const QString& source)
         fail("cannot set the time of " + partial, errno);
     if (::close(out.release()) != 0)
         fail("cannot write " + partial, errno);
-    handle_->unnamed.push_back({partial, from});
+    handle_->unnamed.push_back({partial, copyName});
     copy.named = true; // nameCopies answers for its temporary now
 }
 

@@ -36,17 +36,21 @@ bool endsWithJpg(std::string_view name)
            lower(tail[3]) == 'g';
 }
 
-// Which of two spellings the current directory's listing holds, exactly.
+// Which of two spellings the listing of the folder `folder` holds, exactly.
 struct Spellings
 {
     bool first = false;
     bool second = false;
 };
 
-Spellings listedSpellings(const std::string& first, const std::string& second)
+Spellings listedSpellings(int folder, const std::string& first, const std::string& second)
 {
     Spellings listed;
-    if (DirHandle dir{opendir(".")}) {
+    UniqueFd own(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!own.isOpen())
+        return listed;
+    if (DirHandle dir{fdopendir(own.get())}) {
+        own.release(); // the listing closes it
         while (const dirent* entry = readdir(dir.get())) {
             listed.first = listed.first || entry->d_name == first;
             listed.second = listed.second || entry->d_name == second;
@@ -86,18 +90,27 @@ using posix::fail;
 
 const QChar separator = QLatin1Char('/');
 
-QStringList listJpegFiles()
+QStringList listJpegFiles(const QString& folder)
 {
-    QStringList names;
-    DirHandle dir(opendir("."));
+    const std::string path = nameToNative(folder);
+    DirHandle dir(opendir(path.c_str()));
     if (!dir)
-        return names;
-    while (const dirent* entry = readdir(dir.get())) {
+        fail("cannot list " + path, errno);
+    QStringList names;
+    for (;;) {
+        // Only an error sets errno: the end of the listing leaves it as it was.
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                fail("cannot list " + path, errno);
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (!endsWithJpg(name))
             continue;
         struct stat st = {};
-        if (stat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode))
+        if (fstatat(dirfd(dir.get()), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
         names.append(nameFromNative(name));
     }
@@ -105,10 +118,10 @@ QStringList listJpegFiles()
     return names;
 }
 
-std::optional<OleDate> lastModified(const QString& name)
+std::optional<OleDate> lastModified(const QString& path)
 {
     struct stat st = {};
-    if (stat(nameToNative(name).c_str(), &st) != 0)
+    if (stat(nameToNative(path).c_str(), &st) != 0)
         return std::nullopt;
     return oleDateFromTime(st.st_mtim.tv_sec);
 }
@@ -148,11 +161,6 @@ std::optional<QString> storedFolderName(const QString& folderPath)
     return nameFromNative(last);
 }
 
-bool changeDirectory(const QString& folder)
-{
-    return ::chdir(nameToNative(folder).c_str()) == 0;
-}
-
 QString currentDirectory()
 {
     std::error_code error;
@@ -160,19 +168,32 @@ QString currentDirectory()
     return error ? QString() : fromPath(path);
 }
 
-void renameNoReplace(const QString& fromName, const QString& toName)
+QString absoluteFolder(const QString& folder)
+{
+    std::error_code error;
+    const auto path = std::filesystem::absolute(toPath(folder), error);
+    return error ? folder : fromPath(path);
+}
+
+void renameNoReplace(const QString& folderName, const QString& fromName, const QString& toName)
 {
     const std::string from = nameToNative(fromName);
     const std::string to = nameToNative(toName);
     if (from == to)
         return;
+    // The folder, once: both names are looked up in the same one.
+    const UniqueFd folder(
+        ::open(nameToNative(folderName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        fail("cannot rename " + from, errno);
+    const int at = folder.get();
     // Only a photo file is renamed, never what took its place since the scan.
     struct stat source = {};
-    if (stat(from.c_str(), &source) != 0)
+    if (fstatat(at, from.c_str(), &source, 0) != 0)
         fail("cannot rename " + from, errno);
     if (!S_ISREG(source.st_mode))
         fail("not a file: " + from, EINVAL);
-    const int error = posix::renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+    const int error = posix::renameWithoutReplacing(at, from.c_str(), at, to.c_str());
     if (error == 0)
         return;
     if (error != EEXIST)
@@ -181,7 +202,7 @@ void renameNoReplace(const QString& fromName, const QString& toName)
     // On a file system that ignores case the new spelling finds the old file.
     // Its listing then holds the old spelling and not the new one; file
     // numbers cannot tell (FUSE gives each spelling a number of its own).
-    const Spellings listed = listedSpellings(from, to);
+    const Spellings listed = listedSpellings(at, from, to);
     if (!listed.first || listed.second)
         fail("cannot rename " + from, error);
     // Through a free temporary name, so that the spelling changes. Should the
@@ -189,17 +210,15 @@ void renameNoReplace(const QString& fromName, const QString& toName)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary =
             ".miramido-rename-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        const int away =
-            posix::renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, temporary.c_str());
+        const int away = posix::renameWithoutReplacing(at, from.c_str(), at, temporary.c_str());
         if (away == EEXIST)
             continue;
         if (away != 0)
             fail("cannot rename " + from, away);
-        const int back =
-            posix::renameWithoutReplacing(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str());
+        const int back = posix::renameWithoutReplacing(at, temporary.c_str(), at, to.c_str());
         if (back == 0)
             return;
-        posix::renameWithoutReplacing(AT_FDCWD, temporary.c_str(), AT_FDCWD, from.c_str());
+        posix::renameWithoutReplacing(at, temporary.c_str(), at, from.c_str());
         fail("cannot rename " + from, back);
     }
     fail("cannot rename " + from, EEXIST);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <io.h>
 
 namespace platform {
 
@@ -110,6 +111,14 @@ std::optional<QString> fromCp932(QByteArrayView bytes)
 std::optional<QByteArray> toCp932(const QString& text)
 {
     return encodeExactly(text);
+}
+
+std::optional<std::string> native::flushToDisk(std::FILE* file)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle))
+        return windows::errorText(GetLastError());
+    return std::nullopt;
 }
 
 AnsiTextWriter::AnsiTextWriter(const std::filesystem::path& path)

@@ -17,7 +17,7 @@ using windows::fail;
 using windows::wide;
 
 // A whole copy under its temporary name, waiting for the disk before it
-// takes the photo's name. Both are paths from the current directory.
+// takes the photo's name. Both are paths in the export folder.
 struct UnnamedCopy
 {
     QString partial;
@@ -53,6 +53,13 @@ QString partialName(const QString& name)
     if (keep > 0 && keep < name.size() && name[keep].isLowSurrogate())
         --keep;
     return name.left(keep) + partialCopySuffix;
+}
+
+// Removes a copy of ours, a read-only one too.
+void removeCopy(const QString& path)
+{
+    SetFileAttributesW(wide(path), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wide(path));
 }
 
 // Opens what stands under `path` itself, a link not followed.
@@ -133,7 +140,7 @@ void copyWithHead(HANDLE in, const LocationFreeHead& head, const QString& source
         {
             if (!done) {
                 out.reset();
-                DeleteFileW(wide(name));
+                removeCopy(name);
             }
         }
     } copy{out, partial};
@@ -158,24 +165,24 @@ void copyWithHead(HANDLE in, const LocationFreeHead& head, const QString& source
 
 } // namespace
 
-ExportFolder::ExportFolder(const QString& name) : handle_(std::make_unique<Handle>())
+ExportFolder::ExportFolder(const QString& path) : handle_(std::make_unique<Handle>())
 {
-    handle_->name = name;
-    if (!CreateDirectoryW(wide(name), nullptr))
-        fail("cannot make folder " + name.toStdString(), GetLastError());
-    handle_->folder.reset(CreateFileW(wide(name), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+    handle_->name = path;
+    if (!CreateDirectoryW(wide(path), nullptr))
+        fail("cannot make folder " + path.toStdString(), GetLastError());
+    handle_->folder.reset(CreateFileW(wide(path), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                       nullptr));
     if (!handle_->folder.isOpen())
-        fail("cannot open folder " + name.toStdString(), GetLastError());
+        fail("cannot open folder " + path.toStdString(), GetLastError());
     BY_HANDLE_FILE_INFORMATION information = {};
     if (!GetFileInformationByHandle(handle_->folder.get(), &information))
-        fail("cannot examine folder " + name.toStdString(), GetLastError());
+        fail("cannot examine folder " + path.toStdString(), GetLastError());
     // What was put in its place between the making and the opening is refused.
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        throw FileError("folder replaced: " + name.toStdString());
+        throw FileError("folder replaced: " + path.toStdString());
     handle_->volume = information.dwVolumeSerialNumber;
     handle_->indexHigh = information.nFileIndexHigh;
     handle_->indexLow = information.nFileIndexLow;
@@ -210,7 +217,7 @@ void ExportFolder::checkInPlace() const
         throw FileError("folder replaced: " + shown);
 }
 
-void ExportFolder::copyIn(const QString& source)
+void ExportFolder::copyIn(const QString& source, const QString& name)
 {
     checkInPlace();
     windows::UniqueHandle in = openCopySource(source);
@@ -219,7 +226,7 @@ void ExportFolder::copyIn(const QString& source)
         readWithoutLocation([&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
             return readAt(in.get(), offset, buffer, source);
         });
-    const QString partial = handle_->inside(partialName(source));
+    const QString partial = handle_->inside(partialName(name));
     if (head) {
         copyWithHead(in.get(), *head, source, partial);
     } else {
@@ -232,11 +239,24 @@ void ExportFolder::copyIn(const QString& source)
             // A copy that stops half way (disk full) leaves nothing behind. What
             // stood there already is not the copy's and stays.
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-                DeleteFileW(wide(partial));
+                removeCopy(partial);
             fail("cannot copy " + source.toStdString(), error);
         }
+        // The system gives the copy the photo's attributes, read-only among
+        // them (a photo from a CD or a locked card): the copy could then be
+        // neither flushed here nor changed or deleted by its user later.
+        const DWORD attributes = GetFileAttributesW(wide(partial));
+        const DWORD writable = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (writable != attributes &&
+             !SetFileAttributesW(wide(partial),
+                                 writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable))) {
+            const DWORD error = GetLastError();
+            removeCopy(partial);
+            fail("cannot make the copy of " + source.toStdString() + " writable", error);
+        }
     }
-    handle_->unnamed.push_back({partial, handle_->inside(source)});
+    handle_->unnamed.push_back({partial, handle_->inside(name)});
 }
 
 void ExportFolder::nameCopies()
@@ -252,7 +272,7 @@ void ExportFolder::nameCopies()
         ~Temporaries()
         {
             for (std::size_t i = named; i < copies.size(); ++i)
-                DeleteFileW(wide(copies[i].partial));
+                removeCopy(copies[i].partial);
         }
     } temporaries{copies, named};
     // On the disk before they are named: after a power cut, too, a photo's

@@ -4,6 +4,9 @@
 #include "native_names.h"
 #include "windows_files.h"
 
+#include <algorithm>
+#include <fcntl.h>
+#include <io.h>
 #include <vector>
 
 namespace platform {
@@ -32,12 +35,13 @@ void fail(const std::string& what, DWORD error)
     throw FileError(what + ": " + errorText(error));
 }
 
-bool spelledOnDisk(const QString& name)
+bool spelledOnDisk(const QString& path)
 {
     WIN32_FIND_DATAW found = {};
     const ListingHandle listing(
-        FindFirstFileExW(wide(name), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
-    return listing.isOpen() && QString::fromWCharArray(found.cFileName) == name;
+        FindFirstFileExW(wide(path), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    const qsizetype lastPart = std::max(path.lastIndexOf(separator), path.lastIndexOf(u'/')) + 1;
+    return listing.isOpen() && QString::fromWCharArray(found.cFileName) == path.mid(lastPart);
 }
 
 } // namespace windows
@@ -72,33 +76,45 @@ bool endsWithJpg(const QString& name)
 
 } // namespace
 
-QStringList listJpegFiles()
+QStringList listJpegFiles(const QString& folder)
 {
+    const std::string shown = folder.toStdString();
     QStringList names;
     WIN32_FIND_DATAW found = {};
-    const windows::ListingHandle listing(FindFirstFileExW(L"*.jpg", FindExInfoBasic, &found,
-                                                          FindExSearchNameMatch, nullptr,
-                                                          FIND_FIRST_EX_LARGE_FETCH));
-    if (!listing.isOpen())
-        return names;
+    const windows::ListingHandle listing(
+        FindFirstFileExW(wide(pathInFolder(folder, QStringLiteral("*.jpg"))), FindExInfoBasic,
+                         &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!listing.isOpen()) {
+        // No match in a folder that is there is an empty listing; anything
+        // else (no such folder, no access, a lost connection) is a failure.
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(wide(folder));
+        if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+            isFolder(attributes))
+            return names;
+        fail("cannot list " + shown, error);
+    }
     do {
         const QString name = QString::fromWCharArray(found.cFileName);
         if (!endsWithJpg(name) || isFolder(found.dwFileAttributes))
             continue;
         // A link counts when it leads to a file.
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            const auto target = followedInformation(name);
+            const auto target = followedInformation(pathInFolder(folder, name));
             if (!target || isFolder(target->dwFileAttributes))
                 continue;
         }
         names.append(name);
     } while (FindNextFileW(listing.get(), &found));
+    // The listing ends with ERROR_NO_MORE_FILES; any other error cut it short.
+    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES)
+        fail("cannot list " + shown, error);
     return names;
 }
 
-std::optional<OleDate> lastModified(const QString& name)
+std::optional<OleDate> lastModified(const QString& path)
 {
-    const auto information = followedInformation(name);
+    const auto information = followedInformation(path);
     if (!information)
         return std::nullopt;
     return windows::oleDateFromFileTime(information->ftLastWriteTime);
@@ -119,14 +135,6 @@ std::optional<QString> storedFolderName(const QString& folderPath)
     return QString::fromWCharArray(found.cFileName);
 }
 
-bool changeDirectory(const QString& folder)
-{
-    // A bare drive names its current folder here; the program means its root.
-    const bool bareDrive = folder.size() == 2 && folder[1] == u':' && folder[0].isLetter();
-    const QString target = bareDrive ? folder + separator : folder;
-    return SetCurrentDirectoryW(wide(target)) != 0;
-}
-
 QString currentDirectory()
 {
     std::vector<wchar_t> buffer(MAX_PATH);
@@ -140,20 +148,41 @@ QString currentDirectory()
     }
 }
 
-void renameNoReplace(const QString& from, const QString& to)
+QString absoluteFolder(const QString& folder)
 {
-    if (from == to)
+    // A bare drive names its current folder to the system; the program
+    // means its root.
+    const bool bareDrive = folder.size() == 2 && folder[1] == u':' && folder[0].isLetter();
+    const QString named = bareDrive ? folder + separator : folder;
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetFullPathNameW(wide(named), static_cast<DWORD>(buffer.size()),
+                                              buffer.data(), nullptr);
+        if (length == 0)
+            return named;
+        if (length < buffer.size())
+            return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(length));
+        buffer.resize(length);
+    }
+}
+
+void renameNoReplace(const QString& folder, const QString& fromName, const QString& toName)
+{
+    if (fromName == toName)
         return;
+    const QString from = pathInFolder(folder, fromName);
+    const QString to = pathInFolder(folder, toName);
+    const std::string shown = fromName.toStdString();
     // Only a photo file is renamed, never what took its place since the scan.
     const DWORD attributes = GetFileAttributesW(wide(from));
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        fail("cannot rename " + from.toStdString(), GetLastError());
+        fail("cannot rename " + shown, GetLastError());
     if (isFolder(attributes))
-        fail("not a file: " + from.toStdString(), ERROR_DIRECTORY);
+        fail("not a file: " + shown, ERROR_DIRECTORY);
     // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file. A
     // change of letter case alone is a plain rename on NTFS.
     if (!MoveFileExW(wide(from), wide(to), 0))
-        fail("cannot rename " + from.toStdString(), GetLastError());
+        fail("cannot rename " + shown, GetLastError());
     if (windows::spelledOnDisk(to))
         return;
 
@@ -161,21 +190,22 @@ void renameNoReplace(const QString& from, const QString& to)
     // case alone for no change at all: through a free temporary name then.
     // Should the new name be taken meanwhile, the old name returns.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temporary =
-            QStringLiteral(".miramido-rename-%1-%2").arg(GetCurrentProcessId()).arg(attempt);
+        const QString temporary = pathInFolder(
+            folder,
+            QStringLiteral(".miramido-rename-%1-%2").arg(GetCurrentProcessId()).arg(attempt));
         if (!MoveFileExW(wide(from), wide(temporary), 0)) {
             const DWORD error = GetLastError();
             if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
                 continue;
-            fail("cannot rename " + from.toStdString(), error);
+            fail("cannot rename " + shown, error);
         }
         if (MoveFileExW(wide(temporary), wide(to), 0))
             return;
         const DWORD error = GetLastError();
         MoveFileExW(wide(temporary), wide(from), 0);
-        fail("cannot rename " + from.toStdString(), error);
+        fail("cannot rename " + shown, error);
     }
-    fail("cannot rename " + from.toStdString(), ERROR_ALREADY_EXISTS);
+    fail("cannot rename " + shown, ERROR_ALREADY_EXISTS);
 }
 
 std::filesystem::path programFolder()
@@ -192,22 +222,28 @@ std::filesystem::path programFolder()
     }
 }
 
-std::optional<FileStamp> native::openPhoto(const QString& name, QFile& file)
+std::optional<FileStamp> native::openPhoto(const QString& path, QFile& file)
 {
-    // Held without delete sharing while Qt opens it too: the name cannot be
-    // given to another file in between.
-    const windows::UniqueHandle held(CreateFileW(wide(name), GENERIC_READ,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Shared for deletion, so that a rename or a removal of the photo goes
+    // through while it is read, as on other systems. Qt reads through this
+    // very handle: the file stamped is the file read, whatever takes its
+    // name meanwhile.
+    windows::UniqueHandle held(CreateFileW(wide(path), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!held.isOpen())
         return std::nullopt;
     const auto stamp = windows::stampOf(held.get());
     // A device name ("CON.jpg" is the console) is no photo.
-    if (stamp && GetFileType(held.get()) == FILE_TYPE_DISK && stamp->size > 0) {
-        file.setFileName(name);
-        // Left closed when Qt cannot open it: no picture then.
-        static_cast<void>(file.open(QIODevice::ReadOnly));
-    }
+    if (!stamp || GetFileType(held.get()) != FILE_TYPE_DISK || stamp->size <= 0)
+        return stamp;
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(held.get()), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0)
+        return stamp; // left closed: no picture then
+    held.release();   // the descriptor closes it from here
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        _close(descriptor);
     return stamp;
 }
 

@@ -76,7 +76,7 @@ OleDate oleDateFromFileTime(const FILETIME& time);
 // The stamp of the open file `file`, or nothing when it cannot be examined.
 std::optional<FileStamp> stampOf(HANDLE file);
 
-// Whether the entry `name` of the current directory is spelled exactly so.
-bool spelledOnDisk(const QString& name);
+// Whether the last part of `path` is spelled exactly so in its folder.
+bool spelledOnDisk(const QString& path);
 
 } // namespace platform::windows

@@ -1,0 +1,31 @@
+#pragma once
+
+// The system's calls beneath the program's file work, made to fail from
+// within the test program while an object lives: the next entry of a
+// folder's listing (readdir, FindNextFileW) and the flush of a file to the
+// disk (fsync, FlushFileBuffers), as a card pulled out or a dropped network
+// share fails them. The calls of every part of the test program are caught,
+// the program's own code among them (failing_calls_posix.cpp,
+// failing_calls_windows.cpp).
+
+enum class SystemCall
+{
+    NextListingEntry,
+    FlushToDisk,
+};
+
+class FailingCall
+{
+public:
+    // The first `passing` calls go through, every later one fails.
+    explicit FailingCall(SystemCall call, int passing = 0);
+    ~FailingCall();
+    FailingCall(const FailingCall&) = delete;
+    FailingCall& operator=(const FailingCall&) = delete;
+
+    int calls() const;    // made while the object lived
+    int failures() const; // of them
+
+private:
+    SystemCall call_;
+};

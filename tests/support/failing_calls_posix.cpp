@@ -1,0 +1,48 @@
+#include "failing_calls_state.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+// The C library's own function of that name.
+template <typename Function> Function next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+FailingCall::FailingCall(SystemCall call, int passing) : call_(call)
+{
+    arm(call, passing);
+}
+
+FailingCall::~FailingCall()
+{
+    disarm(call_);
+}
+
+// Defined in the test program, these take the place of the C library's for
+// every caller in it.
+extern "C" dirent* readdir(DIR* dir)
+{
+    static const auto real = next<dirent* (*)(DIR*)>("readdir");
+    if (failsNow(SystemCall::NextListingEntry)) {
+        errno = EIO;
+        return nullptr;
+    }
+    return real(dir);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fsync");
+    if (failsNow(SystemCall::FlushToDisk)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
