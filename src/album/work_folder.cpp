@@ -26,13 +26,15 @@ QString commandLineFromArguments(const QStringList& arguments)
     QString line = arguments.join(QLatin1Char(' '));
     if (line.size() >= 2 && line.startsWith(QLatin1Char('"')) && line.endsWith(QLatin1Char('"')))
         line = line.mid(1, line.size() - 2);
-    // A shell pattern such as *.JPG arrives as many paths, which joined name
-    // nothing: the first of them is the photo meant.
-    if (arguments.size() > 1) {
+    // A shell pattern such as *.JPG, or several files dropped on the program,
+    // arrive as many paths, which joined name nothing: the first of them is
+    // the photo meant.
+    const QStringList separate = platform::separateArguments(arguments);
+    if (separate.size() > 1) {
         std::error_code error;
         if (!std::filesystem::exists(platform::toPath(line), error) &&
-            std::filesystem::is_regular_file(platform::toPath(arguments.front()), error))
-            return arguments.front();
+            std::filesystem::is_regular_file(platform::toPath(separate.front()), error))
+            return separate.front();
     }
     return line;
 }
@@ -49,7 +51,8 @@ std::optional<WorkFolder> folderFromCommandLine(const QString& commandLine)
     if (commandLine.isEmpty())
         return std::nullopt;
 
-    qsizetype p = commandLine.indexOf(separator);
+    // A network share ("\\server\share" on Windows) is named as a whole.
+    qsizetype p = commandLine.indexOf(separator, platform::pathRootLength(commandLine));
     if (p < 0) {
         // A bare file name names a file of the current directory; a path
         // written otherwise ("C:a.jpg" or "C:/a.jpg" on Windows) names none.
@@ -59,8 +62,9 @@ std::optional<WorkFolder> folderFromCommandLine(const QString& commandLine)
         return WorkFolder{here, here};
     }
 
-    // The text before the first separator (a drive such as "C:" on Windows)
-    // starts the shown path unchanged and is never looked up; every
+    // The text before the first separator (a drive such as "C:" or a network
+    // share on Windows) starts the shown path unchanged and is never looked
+    // up; every
     // folder level below it is shown as it is stored on disk. The levels are
     // looked up before the name is tested, and at most 201 of them.
     QString shownPath = commandLine.left(p);

@@ -3,6 +3,7 @@
 #include "app/command_line_answer.h"
 #include "app/interface_font.h"
 #include "app/program_info.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
 #include "platform/qt_dialogs.h"
@@ -10,14 +11,12 @@
 
 #include <QApplication>
 #include <cstdlib>
-#include <iostream>
 
 int main(int argc, char* argv[])
 {
     // Answered before Qt starts, so that no display is needed.
     if (const auto answer = program::answerWithoutWindow(platform::nativeArguments(argc, argv))) {
-        std::cout << *answer << std::flush;
-        return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
+        return platform::writeStandardOutput(*answer) ? EXIT_SUCCESS : EXIT_FAILURE;
     }
 
     QApplication app(argc, argv);

@@ -37,6 +37,25 @@ QStringList nativeArguments(int argc, const char* const* argv);
 // starts with one, otherwise to the first blank.
 QString textAfterProgramName(const QString& commandLine);
 
+// The arguments in the text of a Windows command line, split as Microsoft's
+// C runtime splits them: blanks separate them, double quotes group blanks
+// into one, "" within quotes is a quote, and backslashes are plain
+// characters except before a double quote.
+QStringList splitWindowsArguments(const QString& text);
+
+// The program's arguments one by one, as paths may be named in them: on
+// Windows the one command line split as the C runtime splits it (several
+// files chosen in Explorer or dropped on the program come one after another,
+// each quoted when it holds a blank); on a POSIX system the shell has split
+// them already.
+QStringList separateArguments(const QStringList& arguments);
+
+// How much of `path` names where its folders begin and is never looked up
+// folder by folder: on Windows a network share ("\\server\share") or the
+// volume of a device path ("\\?\C:", "\\?\UNC\server\share"); nothing
+// on a POSIX system, where every path begins at "/" or the current folder.
+qsizetype pathRootLength(const QString& path);
+
 std::filesystem::path toPath(const QString& name);
 QString fromPath(const std::filesystem::path& path);
 

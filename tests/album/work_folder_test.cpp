@@ -30,6 +30,7 @@ struct ArgumentsCase
     const char* what;
     QStringList arguments;
     QString commandLine;
+    Systems systems = Systems::All;
 };
 
 void PrintTo(const ArgumentsCase& c, std::ostream* os)
@@ -87,26 +88,45 @@ TEST_P(CommandLineFromArgumentsOnDisk, TakesTheFirstFileWhenTheJoinedLineNamesNo
     EXPECT_EQ(album::commandLineFromArguments(arguments), fill(GetParam().commandLine));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLineFromArgumentsOnDisk,
-                         ::testing::Values(ArgumentsCase{"a pattern the shell expanded",
-                                                         {"{R}/a.JPG", "{R}/b.JPG", "{R}/c.JPG"},
-                                                         "{R}/a.JPG"},
-                                           ArgumentsCase{
-                                               "a relative pattern", {"b.JPG", "c.JPG"}, "b.JPG"},
-                                           ArgumentsCase{"one path", {"{R}/a.JPG"}, "{R}/a.JPG"},
-                                           ArgumentsCase{"blanks typed without quotes",
-                                                         {"{R}/my", "photos/d", "e.jpg"},
-                                                         "{R}/my photos/d e.jpg"},
-                                           ArgumentsCase{"quotes over several arguments",
-                                                         {"\"{R}/my", "photos/d e.jpg\""},
-                                                         "{R}/my photos/d e.jpg"},
-                                           ArgumentsCase{"a first argument that names nothing",
-                                                         {"{R}/missing.jpg", "{R}/a.JPG"},
-                                                         "{R}/missing.jpg {R}/a.JPG"},
-                                           ArgumentsCase{"a first argument that names a folder",
-                                                         {"{R}/sub", "{R}/a.JPG"},
-                                                         "{R}/sub {R}/a.JPG"}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineFromArgumentsOnDisk,
+    ::testing::ValuesIn(casesHere<ArgumentsCase>(
+        {ArgumentsCase{
+             "a pattern the shell expanded", {"{R}/a.JPG", "{R}/b.JPG", "{R}/c.JPG"}, "{R}/a.JPG"},
+         ArgumentsCase{"a relative pattern", {"b.JPG", "c.JPG"}, "b.JPG"},
+         ArgumentsCase{"one path", {"{R}/a.JPG"}, "{R}/a.JPG"},
+         ArgumentsCase{"blanks typed without quotes",
+                       {"{R}/my", "photos/d", "e.jpg"},
+                       "{R}/my photos/d e.jpg"},
+         ArgumentsCase{"quotes over several arguments",
+                       {"\"{R}/my", "photos/d e.jpg\""},
+                       "{R}/my photos/d e.jpg"},
+         ArgumentsCase{"a first argument that names nothing",
+                       {"{R}/missing.jpg", "{R}/a.JPG"},
+                       "{R}/missing.jpg {R}/a.JPG"},
+         ArgumentsCase{
+             "a first argument that names a folder", {"{R}/sub", "{R}/a.JPG"}, "{R}/sub {R}/a.JPG"},
+         // Windows hands over one line: files dropped
+         // on the program come in it one after another.
+         ArgumentsCase{"two quoted paths in one line",
+                       {R"("{R}/my photos/d e.jpg" "{R}/a.JPG")"},
+                       "{R}/my photos/d e.jpg",
+                       Systems::Windows},
+         ArgumentsCase{
+             "two paths in one line", {"{R}/a.JPG {R}/b.JPG"}, "{R}/a.JPG", Systems::Windows},
+         ArgumentsCase{"a quoted and a plain path in one line",
+                       {R"("{R}/b.JPG" {R}/a.JPG)"},
+                       "{R}/b.JPG",
+                       Systems::Windows},
+         ArgumentsCase{"blanks without quotes in one line",
+                       {"{R}/my photos/d e.jpg"},
+                       "{R}/my photos/d e.jpg"},
+         // On a POSIX system one argument is one path.
+         ArgumentsCase{"one argument that holds two paths",
+                       {"{R}/a.JPG {R}/b.JPG"},
+                       "{R}/a.JPG {R}/b.JPG",
+                       Systems::Posix}})),
+    CaseName());
 
 // Command-line cases run in a fixed folder R:
 //   R/Photos/a.jpg, R/Photos/Sub/, R/my photos/, R/日本語/, R/file
@@ -213,6 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
          // The bare drive, whose root becomes current.
          CommandLineCase{"file in a drive's root", "{D}/a.jpg", ".", Dirs{"{D}", "{D}"},
                          Systems::Windows},
+         // A network share is shown whole, never looked up; the folders below
+         // it as far as they are found (none is, on a server that is not there).
+         CommandLineCase{"file on a network share", "//server/share/photos/a.jpg", ".",
+                         Dirs{"//server/share/photos", "//server/share/"}, Systems::Windows},
+         CommandLineCase{"file in a share's root", "//server/share/a.jpg", ".",
+                         Dirs{"//server/share", "//server/share"}, Systems::Windows},
          // "C:a.jpg" names a file of the folder that is current on drive C.
          CommandLineCase{"drive without a separator", "{D}a.jpg", "Photos", std::nullopt,
                          Systems::Windows}})),

@@ -112,6 +112,16 @@ QStringList nativeArguments(int argc, const char* const* argv)
     return arguments;
 }
 
+QStringList separateArguments(const QStringList& arguments)
+{
+    return arguments;
+}
+
+qsizetype pathRootLength(const QString&)
+{
+    return 0;
+}
+
 std::filesystem::path toPath(const QString& name)
 {
     return std::filesystem::path(nameToNative(name));
