@@ -1,12 +1,14 @@
 # Makes the Windows release folder and its zip:
 #   cmake -DPROGRAM=miramido.exe -DQT=<Qt for Windows> -DSOURCE=<checkout>
-#         -DFOLDER=<.../miramido-win64> -DSTRIP=<mingw's strip> -P windows_release.cmake
+#         -DFOLDER=<.../miramido-win64> -DSTRIP=<mingw's strip> -DFONT=<ipagp.ttf>
+#         -P windows_release.cmake
 # The folder holds what the program needs to run on a Windows with nothing
 # installed: Qt as DLLs beside the program (so that Qt's LGPL is met: a
 # user may put other builds of them in place), the plugins it loads, the
 # mingw runtime, the template, the manual, Qt's Japanese texts for the
-# dialogs' buttons, and the licence texts.
-foreach(variable PROGRAM QT SOURCE FOLDER STRIP)
+# dialogs' buttons, the window's font for a Windows without it (the program
+# loads it from fonts/), and the licence texts.
+foreach(variable PROGRAM QT SOURCE FOLDER STRIP FONT)
     if(NOT ${variable})
         message(FATAL_ERROR "${variable} is not set")
     endif()
@@ -41,11 +43,30 @@ file(WRITE "${FOLDER}/qt.conf"
 
 file(COPY "${SOURCE}/resources/def_list.txt" "${SOURCE}/resources/manual.html"
      DESTINATION "${FOLDER}")
+file(COPY "${FONT}" DESTINATION "${FOLDER}/fonts")
+
 file(COPY "${SOURCE}/LICENSE" DESTINATION "${FOLDER}/licences")
 file(COPY_FILE /usr/share/common-licenses/LGPL-3 "${FOLDER}/licences/Qt-LGPL-3.txt")
 file(COPY_FILE /usr/share/common-licenses/GPL-3 "${FOLDER}/licences/GPL-3.txt")
 file(COPY_FILE "${QT}/share/doc/libjpeg-turbo/LICENSE.md" "${FOLDER}/licences/libjpeg-turbo.md")
 file(COPY_FILE "${QT}/share/doc/libjpeg-turbo/README.ijg" "${FOLDER}/licences/libjpeg-README.ijg")
+# The font's licence, Japanese and English, from the paragraph of Debian's
+# copyright file that holds it (each line there starts with a blank; a lone
+# "." stands for an empty line).
+set(font_copyright /usr/share/doc/fonts-ipafont-gothic/copyright)
+file(READ "${font_copyright}" copyright)
+string(FIND "${copyright}" "\n\nLicense: IPA-1\n" start)
+if(start EQUAL -1)
+    message(FATAL_ERROR "no IPA Font License in ${font_copyright}")
+endif()
+math(EXPR start "${start} + 2")
+string(SUBSTRING "${copyright}" ${start} -1 licence)
+string(FIND "${licence}" "\n\n" end)
+string(SUBSTRING "${licence}" 0 ${end} licence)
+string(REGEX REPLACE "^License: IPA-1\n " "" licence "${licence}")
+string(REGEX REPLACE "\n [.]" "\n" licence "${licence}")
+string(REPLACE "\n " "\n" licence "${licence}")
+file(WRITE "${FOLDER}/licences/IPA-Font-License.txt" "${licence}\n")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${folder_name}.zip" --format=zip
                         "${folder_name}"

@@ -18,9 +18,10 @@ case "$what" in
     windows)
         # The cross build for Windows (scripts/build-qt-windows.sh adds what building
         # Qt needs), its tests under wine (GoogleTest built from Debian's sources)
-        # and the Windows program's session in a virtual display.
+        # and the Windows program's session in a virtual display; the installer
+        # (makensis; the window's font it brings, fonts-ipafont-gothic, is above).
         packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest xvfb xauth xdotool xclip
-                   python3) ;;
+                   python3 nsis) ;;
 esac
 
 missing=()

@@ -1,6 +1,7 @@
 #include "album/album.h"
 #include "album/work_folder.h"
 #include "app/command_line_answer.h"
+#include "app/interface_font.h"
 #include "app/program_info.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -24,6 +25,9 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QString::fromLatin1(program::desktopId));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
     platform::installQtTranslation();
+    // A Windows without the window's font takes the one the release brings.
+    program::provideFontFamily(QString::fromLatin1(program::interfaceFontFamily),
+                               platform::programFolder() / "fonts");
 
     // QApplication::arguments() would turn bytes that are not UTF-8 into
     // U+FFFD; the raw arguments (Qt's own options taken out) keep them.

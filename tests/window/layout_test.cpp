@@ -1,12 +1,12 @@
 // The window as laid out: controls, menus, the state at start, the tab order
 // and the access keys.
 
+#include "support/caption_fit.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -72,30 +71,6 @@ class ControlLayout : public ::testing::TestWithParam<ControlRow>
 {
 };
 
-// What a control needs beside its caption's text: the frame and margins of a
-// push button, the indicator of an option button and the space after it, the
-// frame of a label.
-int besideText(QWidget* control)
-{
-    const QStyle* style = control->style();
-    if (qobject_cast<QRadioButton*>(control) != nullptr)
-        return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, control) +
-               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, control);
-    if (qobject_cast<QPushButton*>(control) != nullptr)
-        return style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, control) +
-               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, control);
-    return control->width() - control->contentsRect().width();
-}
-
-// From where a caption's text starts to its last inked pixel. The "&" is not
-// drawn; the letter after it is underlined within its own width.
-int textWidth(const QFontMetrics& metrics, const QString& caption)
-{
-    QString shown = caption;
-    shown.remove(QLatin1Char('&'));
-    return metrics.tightBoundingRect(shown).right() + 1;
-}
-
 TEST_P(ControlLayout, HasItsNameKindPlaceStartStateAndAWholeCaption)
 {
     TestFolder program;
@@ -117,9 +92,7 @@ TEST_P(ControlLayout, HasItsNameKindPlaceStartStateAndAWholeCaption)
     // The controls keep their sizes: the font must fit the captions.
     if (*row.caption != '\0') {
         const QFontInfo font(control->font());
-        EXPECT_LE(besideText(control) +
-                      textWidth(QFontMetrics(control->font()), QString::fromUtf8(row.caption)),
-                  control->width())
+        EXPECT_LE(widthForCaption(control, QString::fromUtf8(row.caption)), control->width())
             << "the caption is cut in " << font.family().toStdString() << " at " << font.pixelSize()
             << " px";
     }

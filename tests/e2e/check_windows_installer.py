@@ -1,0 +1,248 @@
+#!/usr/bin/python3
+"""Installs the Windows installer silently under wine, checks what it put in
+place (files, Start-menu entries, the uninstall entry, "Open with" for JPEG
+files), uninstalls it silently and checks that all of it is gone: once with
+the template as installed, which goes with the folder, once with a template
+the user edited, which stays through an upgrade and the uninstall. The user's
+own data (%LOCALAPPDATA%\\Miramido) are never touched.
+
+Usage: check_windows_installer.py INSTALLER RELEASE_FOLDER VERSION WINE_RUN
+
+WINEPREFIX comes from the environment.
+"""
+
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+TIMEOUT = 300
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Miramido"
+CLASSES = r"HKCU\Software\Classes"
+APPLICATION_KEY = CLASSES + r"\Applications\miramido.exe"
+PROGID = "Miramido.jpg"
+EXTENSIONS = (".jpg", ".jpeg")
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+class Wine:
+    def __init__(self, wine_run):
+        self.wine_run = wine_run
+
+    def run(self, *arguments):
+        return subprocess.run([self.wine_run, *arguments], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+
+    def variable(self, name):
+        result = self.run("cmd", "/c", f"echo %{name}%")
+        return result.stdout.decode().strip()
+
+    def unix_path(self, windows_path):
+        return self.run("winepath", "-u", windows_path).stdout.decode().strip()
+
+    def key(self, key):
+        """The values of a registry key as {name: (type, data)}, the default
+        value under "", or None when the key is not there."""
+        result = self.run("reg", "query", key)
+        if result.returncode != 0:
+            return None
+        values = {}
+        # "    NAME    REG_TYPE    DATA", the default value named "(Default)".
+        for line in result.stdout.decode(errors="replace").splitlines():
+            fields = line.strip().split("    ") if line.startswith("    ") else []
+            if len(fields) >= 2 and fields[1].startswith("REG_"):
+                name = "" if fields[0] == "(Default)" else fields[0]
+                values[name] = (fields[1], fields[2] if len(fields) >= 3 else "")
+        return values
+
+    def delete_key(self, key):
+        self.run("reg", "delete", key, "/f")
+
+    def delete_value(self, key, name):
+        self.run("reg", "delete", key, "/v", name, "/f")
+
+
+def wait_for_uninstaller_copy(uninstaller):
+    """The uninstaller starts a copy of itself from %TEMP% (~nsu*.tmp) and
+    returns at once: waits until no such process runs and the uninstaller,
+    which the copy removes last but for the folder, is gone."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        running = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    command = f.read()
+            except OSError:
+                continue
+            # The path comes in Windows' form, or Unix's while wine starts it.
+            if b"~nsu" in command and b".tmp" in command:
+                running.append(pid)
+        if not running and not os.path.exists(uninstaller):
+            return
+        check(time.monotonic() < deadline, "the uninstall did not end, or left uninstall.exe")
+        time.sleep(0.2)
+
+
+def scenario(installer, release, version, wine):
+    local = wine.variable("LOCALAPPDATA")
+    check(local.startswith("C:"), f"no %LOCALAPPDATA%: {local!r}")
+    install_windows = local + r"\Programs\Miramido"
+    install = wine.unix_path(install_windows)
+    programs = wine.unix_path(wine.variable("APPDATA") + r"\Microsoft\Windows\Start Menu\Programs")
+    start_menu = os.path.join(programs, "Miramido")
+    journal = os.path.join(wine.unix_path(local), "Miramido", "journals", "0" * 64 + ".json")
+
+    # What a run that stopped half-way may have left.
+    shutil.rmtree(install, ignore_errors=True)
+    shutil.rmtree(start_menu, ignore_errors=True)
+    for key in (UNINSTALL_KEY, APPLICATION_KEY, CLASSES + "\\" + PROGID):
+        wine.delete_key(key)
+    for extension in EXTENSIONS:
+        wine.delete_key(rf"{CLASSES}\{extension}\OpenWithList\miramido.exe")
+        wine.delete_value(rf"{CLASSES}\{extension}\OpenWithProgids", PROGID)
+    # The user's data, and another program's "Open with" entry beside ours.
+    os.makedirs(os.path.dirname(journal), exist_ok=True)
+    with open(journal, "w", encoding="utf-8") as f:
+        f.write('{"format": "Miramido journal"}\n')
+    wine.run("reg", "add", rf"{CLASSES}\.jpg\OpenWithProgids", "/v", "Other.jpg", "/t", "REG_SZ",
+             "/d", "", "/f")
+    jpg_default = (wine.key(CLASSES + r"\.jpg") or {}).get("")
+
+    def install_it():
+        result = wine.run(installer, "/S")
+        check(result.returncode == 0, f"the installer ended with {result.returncode}")
+
+    def uninstall_it():
+        entry = wine.key(UNINSTALL_KEY)
+        quiet = entry["QuietUninstallString"][1]
+        check(quiet == f'"{install_windows}\\uninstall.exe" /S', f"QuietUninstallString {quiet}")
+        result = wine.run(install_windows + r"\uninstall.exe", "/S")
+        check(result.returncode == 0, f"the uninstaller ended with {result.returncode}")
+        wait_for_uninstaller_copy(os.path.join(install, "uninstall.exe"))
+
+    def check_installed():
+        for folder, _, names in os.walk(release):
+            for name in names:
+                relative = os.path.relpath(os.path.join(folder, name), release)
+                installed = os.path.join(install, relative)
+                check(os.path.isfile(installed), f"{relative} is not installed")
+                if relative != "def_list.txt":
+                    check(filecmp.cmp(os.path.join(release, relative), installed, shallow=False),
+                          f"{relative} differs from the release's")
+        check(os.path.isfile(os.path.join(install, "uninstall.exe")), "no uninstall.exe")
+        links = sorted(os.listdir(start_menu))
+        check(links == sorted(["Miramido.lnk", "Miramido の使い方.lnk"]), f"the Start menu holds {links}")
+
+        entry = wine.key(UNINSTALL_KEY)
+        check(entry is not None, "no entry in the list of programs")
+        expected = {
+            "DisplayName": ("REG_SZ", "Miramido"),
+            "DisplayVersion": ("REG_SZ", version),
+            "DisplayIcon": ("REG_SZ", install_windows + r"\miramido.exe,0"),
+            "InstallLocation": ("REG_SZ", install_windows),
+            "UninstallString": ("REG_SZ", f'"{install_windows}\\uninstall.exe"'),
+            "NoModify": ("REG_DWORD", "0x1"),
+            "NoRepair": ("REG_DWORD", "0x1"),
+        }
+        for name, value in expected.items():
+            check(entry.get(name) == value, f"{name} is {entry.get(name)}, not {value}")
+        size = sum(os.path.getsize(os.path.join(folder, name))
+                   for folder, _, names in os.walk(install) for name in names)
+        estimated = int(entry["EstimatedSize"][1], 16) * 1024
+        check(entry["EstimatedSize"][0] == "REG_DWORD" and abs(estimated - size) <= size // 10,
+              f"EstimatedSize {estimated} bytes, the folder holds {size}")
+
+        command = f'"{install_windows}\\miramido.exe" "%1"'
+        application = wine.key(APPLICATION_KEY + r"\shell\open\command")
+        check(application == {"": ("REG_SZ", command)}, f"Applications\\miramido.exe opens with {application}")
+        types = wine.key(APPLICATION_KEY + r"\SupportedTypes")
+        check(set(types or {}) == set(EXTENSIONS), f"SupportedTypes {types}")
+        progid = wine.key(rf"{CLASSES}\{PROGID}\shell\open\command")
+        check(progid == {"": ("REG_SZ", command)}, f"{PROGID} opens with {progid}")
+        for extension in EXTENSIONS:
+            check(wine.key(rf"{CLASSES}\{extension}\OpenWithList\miramido.exe") is not None,
+                  f"no {extension}\\OpenWithList\\miramido.exe")
+            progids = wine.key(rf"{CLASSES}\{extension}\OpenWithProgids") or {}
+            check(PROGID in progids, f"{extension}\\OpenWithProgids holds {progids}")
+        check((wine.key(CLASSES + r"\.jpg") or {}).get("") == jpg_default,
+              "the installer took over .jpg's default program")
+
+        result = wine.run(install_windows + r"\miramido.exe", "--version")
+        check(result.stdout.decode().strip() == "Miramido 1.00",
+              f"the installed program answers --version with {result.stdout!r}")
+
+    def check_uninstalled(edited_template):
+        left = sorted(os.listdir(install)) if os.path.exists(install) else None
+        if edited_template is None:
+            check(left is None, f"the uninstall left {left}")
+        else:
+            check(left == ["def_list.txt"], f"the uninstall left {left}")
+            with open(os.path.join(install, "def_list.txt"), "rb") as f:
+                check(f.read() == edited_template, "the edited template changed")
+        check(not os.path.exists(start_menu), "the Start-menu folder is still there")
+        for key in (UNINSTALL_KEY, APPLICATION_KEY, CLASSES + "\\" + PROGID):
+            check(wine.key(key) is None, f"{key} is still there")
+        for extension in EXTENSIONS:
+            check(wine.key(rf"{CLASSES}\{extension}\OpenWithList\miramido.exe") is None,
+                  f"{extension}\\OpenWithList\\miramido.exe is still there")
+            progids = wine.key(rf"{CLASSES}\{extension}\OpenWithProgids") or {}
+            check(PROGID not in progids, f"{extension}\\OpenWithProgids still holds {PROGID}")
+        check("Other.jpg" in (wine.key(rf"{CLASSES}\.jpg\OpenWithProgids") or {}),
+              "another program's Open with entry went too")
+        check(os.path.isfile(journal), "the user's journal went")
+
+    log("install, uninstall with the template as installed")
+    install_it()
+    check_installed()
+    check(filecmp.cmp(os.path.join(release, "def_list.txt"), os.path.join(install, "def_list.txt"),
+                      shallow=False), "def_list.txt differs from the release's")
+    uninstall_it()
+    check_uninstalled(None)
+
+    log("install, edit the template, install again, uninstall")
+    install_it()
+    template = os.path.join(install, "def_list.txt")
+    with open(template, "ab") as f:
+        f.write("<P>自分の一行</P>\r\n".encode("cp932"))
+    with open(template, "rb") as f:
+        edited = f.read()
+    install_it()
+    check_installed()
+    with open(template, "rb") as f:
+        check(f.read() == edited, "the upgrade replaced the edited template")
+    uninstall_it()
+    check_uninstalled(edited)
+    shutil.rmtree(install)
+    os.remove(journal)
+    wine.delete_value(rf"{CLASSES}\.jpg\OpenWithProgids", "Other.jpg")
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        return 2
+    installer, release = map(os.path.abspath, sys.argv[1:3])
+    version, wine_run = sys.argv[3], os.path.abspath(sys.argv[4])
+    os.environ.pop("WINEPATH", None)
+    try:
+        scenario(installer, release, version, Wine(wine_run))
+    except AssertionError as failure:
+        log(f"FAILED: {failure}")
+        return 1
+    log("done")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
