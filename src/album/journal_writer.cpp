@@ -41,12 +41,17 @@ QString make(const JournalWriter::Job& job)
 
 } // namespace
 
-JournalWriter::JournalWriter() : thread_([this](std::stop_token stop) { run(stop); }) {}
+JournalWriter::JournalWriter() : thread_([this] { run(); }) {}
 
 JournalWriter::~JournalWriter()
 {
-    // The thread sees the stop only once nothing is pending.
-    thread_.request_stop();
+    // The thread ends only once nothing is pending; the thread's member
+    // joins it.
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_one();
 }
 
 void JournalWriter::write(Job job)
@@ -69,18 +74,15 @@ void JournalWriter::waitUntilIdle()
     idle_.wait(lock, [this] { return pending_.empty() && !busy_; });
 }
 
-void JournalWriter::run(std::stop_token stop)
+void JournalWriter::run()
 {
     // One line per failing file, not one per key press.
     QStringList failing;
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, stop, [this] { return !pending_.empty(); });
-        if (pending_.empty()) {
-            if (stop.stop_requested())
-                return;
-            continue;
-        }
+        wake_.wait(lock, [this] { return !pending_.empty() || closing_; });
+        if (pending_.empty())
+            return;
         std::vector<Job> jobs;
         jobs.swap(pending_);
         busy_ = true;

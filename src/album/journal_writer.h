@@ -35,13 +35,18 @@ public:
     void waitUntilIdle();
 
 private:
-    void run(std::stop_token stop);
+    void run();
 
+    // Plain condition variables and a flag, no waits on a stop token: such a
+    // wait's callback can hang as it is removed with mingw-w64's GCC 12
+    // library (its semaphore misses the wake-up), and the writer would never
+    // be joined.
     std::mutex mutex_;
-    std::condition_variable_any wake_;
+    std::condition_variable wake_;
     std::condition_variable idle_;
     std::vector<Job> pending_;
     bool busy_ = false;
+    bool closing_ = false;
     std::jthread thread_; // last: starts once the members above exist
 };
 

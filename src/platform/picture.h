@@ -62,7 +62,7 @@ private:
 
     const qint64 budget_;
     std::mutex mutex_;
-    std::condition_variable_any released_;
+    std::condition_variable released_;
     qint64 held_ = 0;
 };
 

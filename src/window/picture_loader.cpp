@@ -20,7 +20,7 @@ PictureLoader::PictureLoader(Deliver deliver, Decoder decode)
     const unsigned count = workerCount();
     workers_.reserve(count);
     for (unsigned i = 0; i < count; ++i)
-        workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
+        workers_.emplace_back([this] { work(); });
 }
 
 PictureLoader::~PictureLoader()
@@ -107,12 +107,14 @@ void PictureLoader::setEnabled(bool enabled)
     enabled_ = enabled;
 }
 
-void PictureLoader::work(const std::stop_token& stop)
+void PictureLoader::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
         Jobs::iterator job;
-        changed_.wait(lock, stop, [&] {
+        changed_.wait(lock, [&] {
+            if (closing_)
+                return true;
             // The neighbours wait for the shown photo's picture: decoded
             // beside it, they would only slow it down on a machine with few
             // cores, and they are not needed before it.
@@ -123,7 +125,7 @@ void PictureLoader::work(const std::stop_token& stop)
             });
             return job != jobs_.end();
         });
-        if (stop.stop_requested())
+        if (closing_)
             return;
         // Only its worker erases a running job, so the iterator stays good.
         job->running = true;

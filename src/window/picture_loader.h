@@ -103,7 +103,7 @@ private:
     };
     using Jobs = std::list<Job>;
 
-    void work(const std::stop_token& stop);
+    void work();
     void finish(Jobs::iterator job, platform::StampedPicture loaded, bool unchanged);
     // These need the mutex held.
     bool isWanted(const Job& job) const;
@@ -118,7 +118,9 @@ private:
     const Decoder decode_;
     platform::DecodeMemory memory_;
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    // No waits on a stop token: their callbacks can hang as they are removed
+    // with mingw-w64's GCC 12 library; `closing_` ends the workers instead.
+    std::condition_variable changed_;
     bool enabled_ = true;
     bool closing_ = false;
     std::uint64_t shows_ = 0;
