@@ -19,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 
+import checks
+
 TIMEOUT = 300
 FAMILY = "IPAPGothic"
 # A fontconfig that knows no font folder: wine finds the host's fonts through
@@ -83,14 +85,10 @@ def main():
         return 2
     release, check_program, wine_run = map(os.path.abspath, sys.argv[1:])
     with tempfile.TemporaryDirectory(prefix="miramido-captions-") as work:
-        try:
-            scenario(release, check_program, wine_run, work)
-        except AssertionError as failure:
-            log(f"FAILED: {failure}")
-            return 1
+        scenario(release, check_program, wine_run, work)
     log("done")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    checks.run(main)

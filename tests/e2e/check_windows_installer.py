@@ -18,6 +18,9 @@ import subprocess
 import sys
 import time
 
+import checks
+from checks import check
+
 TIMEOUT = 300
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Miramido"
 CLASSES = r"HKCU\Software\Classes"
@@ -28,11 +31,6 @@ EXTENSIONS = (".jpg", ".jpeg")
 
 def log(text):
     print(text, flush=True)
-
-
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
 
 
 class Wine:
@@ -235,14 +233,10 @@ def main():
     installer, release = map(os.path.abspath, sys.argv[1:3])
     version, wine_run = sys.argv[3], os.path.abspath(sys.argv[4])
     os.environ.pop("WINEPATH", None)
-    try:
-        scenario(installer, release, version, Wine(wine_run))
-    except AssertionError as failure:
-        log(f"FAILED: {failure}")
-        return 1
+    scenario(installer, release, version, Wine(wine_run))
     log("done")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    checks.run(main)

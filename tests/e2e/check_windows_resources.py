@@ -13,14 +13,12 @@ import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 
+import checks
+from checks import check
+
 RT_ICON, RT_VERSION, RT_GROUP_ICON, RT_MANIFEST = 3, 16, 14, 24
 ICON_SIZES = [16, 32, 48, 64, 128, 256]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
-
-
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
 
 
 def resources(image):
@@ -166,17 +164,13 @@ def main():
     program, version, licence, theme = sys.argv[1:]
     with open(program, "rb") as f:
         image = f.read()
-    try:
-        found = resources(image)
-        check_icon(found, theme)
-        check_version(found, version, licence)
-        check_manifest(found)
-    except AssertionError as failure:
-        print(f"FAILED: {failure}", flush=True)
-        return 1
+    found = resources(image)
+    check_icon(found, theme)
+    check_version(found, version, licence)
+    check_manifest(found)
     print("icon, version and manifest as expected")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    checks.run(main)

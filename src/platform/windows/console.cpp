@@ -16,32 +16,38 @@ bool isConsole(HANDLE handle)
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-bool writeToConsole(HANDLE console, std::string_view text)
+// Hands `data` to `write` in pieces of at most `piece` units, each call
+// taking what it can, until all is written or a call writes nothing.
+template <typename Unit, typename Write>
+bool writeInPieces(const Unit* data, std::size_t size, std::size_t piece, Write write)
 {
-    const std::wstring wide =
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdWString();
     std::size_t done = 0;
-    while (done < wide.size()) {
+    while (done < size) {
         DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 16384));
-        if (!WriteConsoleW(console, wide.data() + done, chunk, &written, nullptr) || written == 0)
+        const auto count = static_cast<DWORD>(std::min(size - done, piece));
+        if (!write(data + done, count, &written) || written == 0)
             return false;
         done += written;
     }
     return true;
 }
 
+bool writeToConsole(HANDLE console, std::string_view text)
+{
+    const std::wstring wide =
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdWString();
+    return writeInPieces(wide.data(), wide.size(), 16384,
+                         [console](const wchar_t* piece, DWORD count, DWORD* written) {
+                             return WriteConsoleW(console, piece, count, written, nullptr);
+                         });
+}
+
 bool writeToFile(HANDLE file, std::string_view text)
 {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 65536));
-        if (!WriteFile(file, text.data() + done, chunk, &written, nullptr) || written == 0)
-            return false;
-        done += written;
-    }
-    return true;
+    return writeInPieces(text.data(), text.size(), 65536,
+                         [file](const char* piece, DWORD count, DWORD* written) {
+                             return WriteFile(file, piece, count, written, nullptr);
+                         });
 }
 
 } // namespace

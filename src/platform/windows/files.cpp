@@ -48,6 +48,22 @@ bool spelledOnDisk(const QString& path)
 
 namespace {
 
+// The path that `call` writes, called as GetCurrentDirectoryW is: it gives
+// the length written, or the size it needs when the buffer is too small, or 0
+// on failure (nothing then).
+template <typename Call> std::optional<QString> pathFromSystem(Call call)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = call(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length == 0)
+            return std::nullopt;
+        if (length < buffer.size())
+            return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(length));
+        buffer.resize(length);
+    }
+}
+
 // What a listing or a path names: its attributes with a link followed, as
 // the file it leads to has them. Nothing for a link that leads nowhere.
 std::optional<BY_HANDLE_FILE_INFORMATION> followedInformation(const QString& name)
@@ -137,15 +153,9 @@ std::optional<QString> storedFolderName(const QString& folderPath)
 
 QString currentDirectory()
 {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-        if (length == 0)
-            return {};
-        if (length < buffer.size())
-            return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(length));
-        buffer.resize(length);
-    }
+    return pathFromSystem(
+               [](DWORD size, wchar_t* buffer) { return GetCurrentDirectoryW(size, buffer); })
+        .value_or(QString());
 }
 
 QString absoluteFolder(const QString& folder)
@@ -154,16 +164,10 @@ QString absoluteFolder(const QString& folder)
     // means its root.
     const bool bareDrive = folder.size() == 2 && folder[1] == u':' && folder[0].isLetter();
     const QString named = bareDrive ? folder + separator : folder;
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetFullPathNameW(wide(named), static_cast<DWORD>(buffer.size()),
-                                              buffer.data(), nullptr);
-        if (length == 0)
-            return named;
-        if (length < buffer.size())
-            return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(length));
-        buffer.resize(length);
-    }
+    return pathFromSystem([&named](DWORD size, wchar_t* buffer) {
+               return GetFullPathNameW(wide(named), size, buffer, nullptr);
+           })
+        .value_or(named);
 }
 
 void renameNoReplace(const QString& folder, const QString& fromName, const QString& toName)
