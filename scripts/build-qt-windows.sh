@@ -35,10 +35,22 @@ esac
 options=(
     -prefix "$prefix" -qt-host-path /usr -xplatform win32-g++ -release -shared
     -nomake examples -nomake tests
-    # Only Core, Gui, Widgets and Test (the window tests) with the image formats, bundled.
+    # Only Core, Gui and Widgets with the image formats, bundled. The window tests, the one
+    # user of Qt Test, run on Linux only.
     -no-dbus -no-opengl -no-feature-vulkan -no-feature-network -no-feature-sql -no-feature-xml
     -no-feature-printsupport -no-feature-concurrent -no-feature-androiddeployqt
-    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype -no-feature-zstd -no-icu
+    -no-feature-testlib
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -no-feature-zstd -no-icu
+    # The windows platform draws text with its own font engine; FreeType would only serve the
+    # offscreen platform, which no Windows test uses.
+    -no-freetype
+    # Widgets and text formats the program never shows, each a few files less to build on
+    # CI's fresh machines.
+    -no-feature-mdiarea -no-feature-calendarwidget -no-feature-dial -no-feature-lcdnumber
+    -no-feature-splashscreen -no-feature-toolbox -no-feature-undoview -no-feature-undogroup
+    -no-feature-undocommand -no-feature-wizard -no-feature-fontcombobox -no-feature-fontdialog
+    -no-feature-colordialog -no-feature-columnview -no-feature-keysequenceedit -no-feature-movie
+    -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
     # Debian's source has no wintab headers. Without Direct2D, Qt does not build the
     # DirectWrite 3 font database that the windows plugin would still ask for.
     -no-feature-tabletevent -no-feature-direct2d -no-feature-directwrite3
