@@ -5,9 +5,6 @@
 
 namespace program {
 
-// The window's one font (src/window/main_window.cpp).
-inline constexpr char interfaceFontFamily[] = "IPAPGothic";
-
 enum class FontSource
 {
     System,

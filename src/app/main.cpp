@@ -8,6 +8,7 @@
 #include "platform/native_names.h"
 #include "platform/qt_dialogs.h"
 #include "window/main_window.h"
+#include "window/window_font.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -26,7 +27,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
     platform::installQtTranslation();
     // A Windows without the window's font takes the one the release brings.
-    program::provideFontFamily(QString::fromLatin1(program::interfaceFontFamily),
+    program::provideFontFamily(QString::fromLatin1(windowFontFamily),
                                platform::programFolder() / "fonts");
 
     // QApplication::arguments() would turn bytes that are not UTF-8 into

@@ -5,6 +5,7 @@
 #include "help_document.h"
 #include "platform/date_text.h"
 #include "platform/native_names.h"
+#include "window_font.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +59,7 @@ const QString commentName = QStringLiteral("コメント");
 // wider faces cut the access-key hints.
 QFont interfaceFont()
 {
-    QFont font(QStringLiteral("IPAPGothic"));
+    QFont font(QString::fromLatin1(windowFontFamily));
     font.setPixelSize(12);
     return font;
 }

@@ -4,6 +4,7 @@
 
 #include "app/interface_font.h"
 #include "support/test_folder.h"
+#include "window/window_font.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString family = QString::fromLatin1(program::interfaceFontFamily);
+const QString family = QString::fromLatin1(windowFontFamily);
 // The font file, from the build (fonts-ipafont-gothic).
 QByteArray fontFile;
 

@@ -9,6 +9,7 @@
 #include "platform/qt_dialogs.h"
 #include "support/caption_fit.h"
 #include "window/main_window.h"
+#include "window/window_font.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,7 +22,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     // As the program's main does.
-    const QString family = QString::fromLatin1(program::interfaceFontFamily);
+    const QString family = QString::fromLatin1(windowFontFamily);
     const auto source = program::provideFontFamily(family, platform::programFolder() / "fonts");
     std::printf("font source: %s\n", source == program::FontSource::System ? "the system"
                                      : source == program::FontSource::Folder
