@@ -44,12 +44,15 @@ options=(
     # The windows platform draws text with its own font engine; FreeType would only serve the
     # offscreen platform, which no Windows test uses.
     -no-freetype
-    # Widgets and text formats the program never shows, each a few files less to build on
-    # CI's fresh machines.
+    # Widgets, styles and text formats the program never shows, each a few files less to
+    # build on CI's fresh machines.
     -no-feature-mdiarea -no-feature-calendarwidget -no-feature-dial -no-feature-lcdnumber
     -no-feature-splashscreen -no-feature-toolbox -no-feature-undoview -no-feature-undogroup
     -no-feature-undocommand -no-feature-wizard -no-feature-fontcombobox -no-feature-fontdialog
     -no-feature-colordialog -no-feature-columnview -no-feature-keysequenceedit -no-feature-movie
+    -no-feature-graphicsview -no-feature-graphicseffect -no-feature-gestures
+    -no-feature-treewidget -no-feature-tablewidget -no-feature-listwidget -no-feature-textbrowser
+    -no-feature-style-stylesheet -no-feature-style-fusion
     -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
     # Debian's source has no wintab headers. Without Direct2D, Qt does not build the
     # DirectWrite 3 font database that the windows plugin would still ask for.
