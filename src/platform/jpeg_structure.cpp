@@ -401,13 +401,16 @@ Layout readLayout(SliceReader& bytes, const std::function<bool(const Layout&)>& 
         if (!bytes.read(payload.data(), length))
             return refuse();
 
-        if (current == 0xE1 && !exifRead && !scanning) {
-            Layout exif;
-            readExif(payload.data(), length, exif);
-            if (exif.orientation != 1 || !exif.thumbnail.isEmpty()) {
-                layout.orientation = exif.orientation;
-                layout.thumbnail = exif.thumbnail;
-                exifRead = true;
+        if (current == 0xE1) {
+            // XMP, extended XMP and further EXIF blocks tell the show nothing.
+            if (!exifRead && !scanning) {
+                Layout exif;
+                readExif(payload.data(), length, exif);
+                if (exif.orientation != 1 || !exif.thumbnail.isEmpty()) {
+                    layout.orientation = exif.orientation;
+                    layout.thumbnail = exif.thumbnail;
+                    exifRead = true;
+                }
             }
             continue;
         }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -385,6 +386,137 @@ TEST(Picture, ThumbnailComesTurnedAndStretchedBeforeThePicture)
     ASSERT_EQ(loaded.picture.size(), box);
     EXPECT_TRUE(nearColour(loaded.picture.pixelColor(320, 100), Qt::blue));
 }
+
+// The metadata segments that cameras, phones and editors write before the
+// picture, in the orders they come: each photo is shown, turned as its first
+// EXIF block says, and its EXIF thumbnail comes first where it has one.
+namespace layouts {
+
+const QByteArray startOfImage("\xFF\xD8", 2);
+
+QByteArray segment(uchar marker, const QByteArray& payload)
+{
+    const auto length = static_cast<int>(payload.size()) + 2;
+    return QByteArray("\xFF", 1) + static_cast<char>(marker) + static_cast<char>(length >> 8) +
+           static_cast<char>(length & 0xFF) + payload;
+}
+
+QByteArray exifTurn(int orientation)
+{
+    return withOrientation(startOfImage, orientation).mid(2);
+}
+
+QByteArray exifThumbnail(int orientation)
+{
+    return withExifThumbnail(startOfImage, orientation, encodeImage(redLeftBlueRight(16, 8)))
+        .mid(2);
+}
+
+QByteArray xmp()
+{
+    return segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+                             "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                             "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/' "
+                             "dc:format='image/jpeg'/></rdf:RDF></x:xmpmeta>");
+}
+
+// Photoshop's IPTC block: one 8BIM resource holding a record version and a
+// city.
+QByteArray photoshopIptc()
+{
+    const QByteArray iptc("\x1C\x02\x00\x00\x02\x00\x04\x1C\x02\x5A\x00\x05Tokyo", 17);
+    return segment(0xED, QByteArray("Photoshop 3.0\0"
+                                    "8BIM\x04\x04\0\0\0\0\0\x11",
+                                    26) +
+                             iptc + QByteArray(1, '\0'));
+}
+
+QByteArray iccProfile()
+{
+    return segment(0xE2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + QByteArray(128, '\x11'));
+}
+
+QByteArray multiPictureIndex()
+{
+    return segment(0xE2, QByteArray("MPF\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 18));
+}
+
+} // namespace layouts
+
+struct LayoutCase
+{
+    const char* what;
+    std::vector<QByteArray> segments; // after SOI, in this order
+    bool turned;                      // a quarter clockwise
+    bool thumbnail;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class MetadataLayout : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+TEST_P(MetadataLayout, PhotoIsShownTurnedAsItsExifSays)
+{
+    const LayoutCase& c = GetParam();
+    QByteArray bytes = photoBytes();
+    QByteArray head = bytes.left(2);
+    for (const QByteArray& segment : c.segments)
+        head += segment;
+    TestFolder folder;
+    folder.write("layout.jpg", head + bytes.mid(2));
+    folder.enter();
+    int thumbnails = 0;
+    platform::PictureLoadOptions options;
+    options.thumbnailReady = [&](const QImage&) { ++thumbnails; };
+    const QImage shown =
+        platform::loadStampedPicture(QStringLiteral("layout.jpg"), box, options).picture;
+    ASSERT_EQ(shown.size(), box);
+    if (c.turned) {
+        EXPECT_TRUE(nearColour(shown.pixelColor(top), Qt::red));
+        EXPECT_TRUE(nearColour(shown.pixelColor(bottom), Qt::blue));
+    } else {
+        EXPECT_TRUE(nearColour(shown.pixelColor(left), Qt::red));
+        EXPECT_TRUE(nearColour(shown.pixelColor(right), Qt::blue));
+    }
+    EXPECT_EQ(thumbnails, c.thumbnail ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, MetadataLayout,
+    ::testing::Values(
+        LayoutCase{
+            "exif_thumbnail_then_xmp", {layouts::exifThumbnail(1), layouts::xmp()}, false, true},
+        LayoutCase{"exif_turn_then_xmp", {layouts::exifTurn(6), layouts::xmp()}, true, false},
+        LayoutCase{"xmp_then_exif_turn", {layouts::xmp(), layouts::exifTurn(6)}, true, false},
+        LayoutCase{
+            "xmp_then_exif_thumbnail", {layouts::xmp(), layouts::exifThumbnail(6)}, true, true},
+        LayoutCase{"two_exif_blocks_the_first_counts",
+                   {layouts::exifTurn(6), layouts::exifTurn(3)},
+                   true,
+                   false},
+        LayoutCase{"photoshop_iptc_before_exif",
+                   {layouts::photoshopIptc(), layouts::exifThumbnail(6), layouts::xmp()},
+                   true,
+                   true},
+        LayoutCase{"photoshop_iptc_after_exif",
+                   {layouts::exifThumbnail(6), layouts::photoshopIptc(), layouts::xmp()},
+                   true,
+                   true},
+        LayoutCase{"icc_profile_between_exif_and_xmp",
+                   {layouts::exifTurn(6), layouts::iccProfile(), layouts::xmp()},
+                   true,
+                   false},
+        LayoutCase{"multi_picture_index_between_exif_and_xmp",
+                   {layouts::exifThumbnail(1), layouts::multiPictureIndex(), layouts::xmp()},
+                   false,
+                   true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Picture, StopEndsTheLoadWithoutAPicture)
 {
