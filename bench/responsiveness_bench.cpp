@@ -8,8 +8,8 @@
 #include "bench_window.h"
 #include "fixtures.h"
 #include "jpeg_reference.h"
+#include "photo/picture.h"
 #include "platform/files.h"
-#include "platform/picture.h"
 #include "start_bench.h"
 
 #include <QApplication>
@@ -87,7 +87,7 @@ void BM_LongestStallWhileMoving(benchmark::State& state)
     const auto oldStall = [&] {
         const QString next = QString::fromStdString(browser.nextPhoto().string());
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(platform::loadPicture(next, box));
+        benchmark::DoNotOptimize(photo::loadPicture(next, box));
         return secondsSince(start);
     };
     oldStall(); // untimed once, as the first moves below

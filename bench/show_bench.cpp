@@ -3,7 +3,7 @@
 
 #include "bench_window.h"
 #include "fixtures.h"
-#include "platform/picture.h"
+#include "photo/picture.h"
 
 #include <QImageReader>
 
@@ -34,13 +34,13 @@ void BM_ShowPhoto(benchmark::State& state)
     const QString path =
         QString::fromStdString((Fixtures::photoFolder() / firstPhotoName).string());
     if (fullDecodeAndScale(path, shown).size() != shown ||
-        platform::loadPicture(path, shown).size() != shown) {
+        photo::loadPicture(path, shown).size() != shown) {
         state.SkipWithError("the photo does not load");
         return;
     }
     const PairTimes t = timePair(
         state, [] {}, [&] { benchmark::DoNotOptimize(fullDecodeAndScale(path, shown)); },
-        [&] { benchmark::DoNotOptimize(platform::loadPicture(path, shown)); });
+        [&] { benchmark::DoNotOptimize(photo::loadPicture(path, shown)); });
     const double faster = 1 / t.ratio();
     state.counters["faster"] = faster;
     const std::string times =

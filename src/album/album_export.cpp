@@ -1,6 +1,7 @@
 #include "album_export.h"
 
 #include "album_page.h"
+#include "photo/photo_location.h"
 #include "platform/ansi_text.h"
 #include "platform/export_folder.h"
 #include "platform/files.h"
@@ -24,7 +25,9 @@ void copyIncludedPhotos(std::span<const Photo> photos, const QString& folder,
     for (const Photo& photo : photos) {
         if (!photo.included)
             continue;
-        showcase.copyIn(platform::pathInFolder(folder, photo.fileName), photo.fileName);
+        // The copies tell nobody where the photos were taken.
+        showcase.copyIn(platform::pathInFolder(folder, photo.fileName), photo.fileName,
+                        photo::readWithoutLocation);
         progress->setValue(++copied);
     }
     showcase.nameCopies();

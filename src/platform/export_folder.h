@@ -3,7 +3,13 @@
 #include "ansi_text.h"
 
 #include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <vector>
 
 namespace platform {
 
@@ -11,6 +17,22 @@ namespace platform {
 // name followed by it ("big1.jpg.miramido-partial"), cut to the file
 // system's limit on name lengths. Only a complete copy gets the photo's name.
 inline const QString partialCopySuffix = QStringLiteral(".miramido-partial");
+
+// What a copy writes in place of its source's first `replaced` bytes; the
+// rest of the source follows as it is.
+struct ReplacedHead
+{
+    std::vector<std::uint8_t> bytes;
+    std::size_t replaced = 0;
+};
+
+// Reads a source's bytes at an offset into a buffer: the bytes read, fewer
+// only at the end of the file. Throws FileError.
+using ReadAt = std::function<std::size_t(std::uint64_t offset, std::span<std::uint8_t> buffer)>;
+
+// Reads as much of a source as it needs and gives the head its copy gets
+// instead, or nothing for a copy byte for byte.
+using HeadEdit = std::function<std::optional<ReplacedHead>(const ReadAt& readAt)>;
 
 // A folder that the export makes and fills. It is held open from its making
 // on, and everything is created inside that very folder, never in whatever
@@ -26,13 +48,13 @@ public:
     ExportFolder& operator=(ExportFolder&&) noexcept;
 
     // Copies the file `source` (a path) into the folder as `name`, with the
-    // source's last-modified time, under a temporary name. A photo that
-    // tells where it was taken is copied without that (see
-    // photo_location.h); any other file byte for byte. The copy is an
-    // ordinary file that its user may change and delete, also when the
-    // source is read-only (a photo from a CD or a locked card). A copy that
-    // fails removes its temporary. Throws FileError.
-    void copyIn(const QString& source, const QString& name);
+    // source's last-modified time, under a temporary name: with the head
+    // that `editHead` gives, where it gives one, else byte for byte. The
+    // source is read before the temporary exists. The copy is an ordinary
+    // file that its user may change and delete, also when the source is
+    // read-only (a photo from a CD or a locked card). A copy that fails
+    // removes its temporary. Throws FileError.
+    void copyIn(const QString& source, const QString& name, const HeadEdit& editHead = {});
 
     // Gives the copies made so far their photos' names, once they are on the
     // disk: a copy that stops half way, even by a power cut, never carries a

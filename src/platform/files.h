@@ -1,7 +1,9 @@
 #pragma once
 
 #include "date_text.h"
+#include "file_stamp.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
@@ -61,6 +63,13 @@ QString pathInFolder(const QString& folder, const QString& name);
 // ignores case: the folder's listing holds `from` but no entry spelled as
 // `to`), the spelling still changes. Throws FileError.
 void renameNoReplace(const QString& folder, const QString& from, const QString& to);
+
+// Opens the photo file `path` for reading, without waiting on anything else
+// that may stand under its name, and gives the stamp of what it opened (its
+// size among it), or nothing. Only a regular file with content is left open
+// in `file`. On Windows another program may rename or delete the photo
+// while it is open.
+std::optional<FileStamp> openPhoto(const QString& path, QFile& file);
 
 // The folder that holds the running program.
 std::filesystem::path programFolder();

@@ -7,7 +7,6 @@
 #include "file_stamp.h"
 
 #include <QByteArrayView>
-#include <QFile>
 #include <QString>
 #include <cstddef>
 #include <cstdio>
@@ -26,12 +25,6 @@ inline std::size_t cp932CharacterLength(unsigned char first)
 // CP932 bytes as text; a byte that starts no CP932 character, or a lead byte
 // cut off at the end, becomes U+FFFD, and the reading goes on with the next.
 QString fromCp932Replacing(QByteArrayView bytes);
-
-// Opens the photo file `path`, without waiting on
-// anything else that may stand under its name, and gives the stamp of what
-// it opened (its size among it), or nothing. Only a regular file with
-// content is left open for reading in `file`.
-std::optional<FileStamp> openPhoto(const QString& path, QFile& file);
 
 // Writes what the system holds of the open file `file` to the disk, past
 // the file system's cache. Nothing when done, else the system's reason.

@@ -320,13 +320,11 @@ void MainWindow::showCurrentPhoto()
 // the photo shown before beside this photo's name.
 void MainWindow::requestPicture()
 {
-    const album::Photo& photo = album_.current();
     const PictureLoader::Shown shown =
         pictures_.show(album_.filePath(album_.currentIndex()), neighbourPaths(),
                        pictureLabel_->size() * pictureLabel_->devicePixelRatio());
     shownIndex_ = album_.currentIndex();
     pictureShow_ = shown.show;
-    pictureName_ = photo.fileName;
     pictureFinal_ = !shown.picture.isNull();
     setPicture(shown.picture);
 }
@@ -348,7 +346,8 @@ void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
         setPicture({});
         // The photo's name, date, comment and choice are in the window
         // already, so no other photo can receive its comment.
-        dialogs_.messageBox(pictureName_ + QLatin1Char(' ') + cannotShowText, errorTitle);
+        dialogs_.messageBox(album_.current().fileName + QLatin1Char(' ') + cannotShowText,
+                            errorTitle);
         return;
     }
 }

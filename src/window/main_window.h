@@ -26,7 +26,7 @@ class MainWindow : public QMainWindow
 public:
     // `decode` turns a photo file into its picture on the loader's workers.
     MainWindow(album::Album& album, platform::Dialogs& dialogs, std::filesystem::path programFolder,
-               PictureLoader::Decoder decode = platform::loadStampedPicture,
+               PictureLoader::Decoder decode = photo::loadStampedPicture,
                QWidget* parent = nullptr);
 
     // The folder of the photo that the command line names, opened before the
@@ -92,9 +92,8 @@ private:
     QPlainTextEdit* commentEdit_ = nullptr;
 
     int shownIndex_ = 0; // of the photo shown last, for the direction of travel
-    // The show whose picture the box waits for, and the file it shows.
+    // The show whose picture the box waits for: the current photo's.
     std::uint64_t pictureShow_ = 0;
-    QString pictureName_;
     bool pictureFinal_ = true; // its picture or its failure is in the box
     // Destroyed before the controls, whose typed text it keeps at the end.
     JournalKeeper journal_;

@@ -131,7 +131,7 @@ void PictureLoader::work()
         job->running = true;
         const QString name = job->name;
         const QSize box = job->box;
-        platform::PictureLoadOptions options;
+        photo::PictureLoadOptions options;
         options.stop = job->stop.get_token();
         options.memory = &memory_;
         options.thumbnailReady = [this, job](const QImage& thumbnail) {
@@ -142,7 +142,7 @@ void PictureLoader::work()
         };
         lock.unlock();
 
-        platform::StampedPicture loaded = decode_(name, box, options);
+        photo::StampedPicture loaded = decode_(name, box, options);
         // A file changed while it was read is read again for a show.
         const bool unchanged = !loaded.stamp || platform::fileStamp(name) == loaded.stamp;
 
@@ -152,7 +152,7 @@ void PictureLoader::work()
     }
 }
 
-void PictureLoader::finish(Jobs::iterator job, platform::StampedPicture loaded, bool unchanged)
+void PictureLoader::finish(Jobs::iterator job, photo::StampedPicture loaded, bool unchanged)
 {
     const bool stopped = loaded.stopped || job->stop.stop_requested();
     if (!stopped && !unchanged) {

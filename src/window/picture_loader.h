@@ -1,7 +1,7 @@
 #pragma once
 
+#include "photo/picture.h"
 #include "platform/file_stamp.h"
-#include "platform/picture.h"
 
 #include <QImage>
 #include <QSize>
@@ -31,9 +31,9 @@ class PictureLoader
 {
 public:
     // Turns a photo file into its picture for a box of device pixels, as
-    // platform::loadStampedPicture does; called on the workers.
-    using Decoder = std::function<platform::StampedPicture(
-        const QString& name, QSize box, const platform::PictureLoadOptions& options)>;
+    // photo::loadStampedPicture does; called on the workers.
+    using Decoder = std::function<photo::StampedPicture(const QString& name, QSize box,
+                                                        const photo::PictureLoadOptions& options)>;
 
     // What a show receives after it began.
     struct Delivery
@@ -52,7 +52,7 @@ public:
     // thread that shows.
     using Deliver = std::function<void(Delivery)>;
 
-    explicit PictureLoader(Deliver deliver, Decoder decode = platform::loadStampedPicture);
+    explicit PictureLoader(Deliver deliver, Decoder decode = photo::loadStampedPicture);
     PictureLoader(const PictureLoader&) = delete;
     PictureLoader& operator=(const PictureLoader&) = delete;
     // Stops every decode (within a few milliseconds of decoder work) and
@@ -104,7 +104,7 @@ private:
     using Jobs = std::list<Job>;
 
     void work();
-    void finish(Jobs::iterator job, platform::StampedPicture loaded, bool unchanged);
+    void finish(Jobs::iterator job, photo::StampedPicture loaded, bool unchanged);
     // These need the mutex held.
     bool isWanted(const Job& job) const;
     bool isWanted(const QString& name, QSize box) const;
@@ -116,7 +116,7 @@ private:
 
     const Deliver deliver_;
     const Decoder decode_;
-    platform::DecodeMemory memory_;
+    photo::DecodeMemory memory_;
     std::mutex mutex_;
     // No waits on a stop token: their callbacks can hang as they are removed
     // with mingw-w64's GCC 12 library; `closing_` ends the workers instead.

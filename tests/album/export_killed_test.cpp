@@ -4,8 +4,8 @@
 
 #include "album/album_export.h"
 #include "album_fixture.h"
+#include "photo/photo_location.h"
 #include "platform/date_text.h"
-#include "platform/photo_location.h"
 #include "support/case_name.h"
 #include "support/test_pictures.h"
 
@@ -59,7 +59,7 @@ QByteArray copyOf(const QByteArray& photo)
 {
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(photo.data()),
                           static_cast<std::size_t>(photo.size()));
-    const auto head = platform::withoutLocation(bytes);
+    const auto head = photo::withoutLocation(bytes);
     if (!head)
         return photo;
     return QByteArray(reinterpret_cast<const char*>(head->bytes.data()),

@@ -4,8 +4,8 @@
 
 #include "album/album.h"
 #include "album_fixture.h"
+#include "photo/picture.h"
 #include "platform/native_names.h"
-#include "platform/picture.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 
@@ -152,10 +152,10 @@ TEST(RenamingWhileDecoding, RenamesThePhotoThatIsOpenForItsPicture)
     // The thumbnail comes once the file is open and its head read; the
     // decode of the picture goes on after it.
     std::optional<std::optional<QString>> notRenamed;
-    platform::PictureLoadOptions options;
+    photo::PictureLoadOptions options;
     options.thumbnailReady = [&](const QImage&) { notRenamed = album.lowerCaseFileNames(); };
-    const platform::StampedPicture loaded =
-        platform::loadStampedPicture(album.filePath(1), QSize(64, 48), options);
+    const photo::StampedPicture loaded =
+        photo::loadStampedPicture(album.filePath(1), QSize(64, 48), options);
 
     ASSERT_TRUE(notRenamed) << "renamed while the photo was open";
     EXPECT_EQ(*notRenamed, std::nullopt);

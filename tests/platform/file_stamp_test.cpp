@@ -1,5 +1,5 @@
+#include "photo/picture.h"
 #include "platform/file_stamp.h"
-#include "platform/picture.h"
 #include "support/case_name.h"
 #include "support/test_folder.h"
 
@@ -85,7 +85,7 @@ TEST(FileStamp, NothingForAMissingFile)
     TestFolder folder;
     folder.enter();
     EXPECT_FALSE(platform::fileStamp(photo).has_value());
-    EXPECT_FALSE(platform::loadStampedPicture(photo, QSize(64, 48)).stamp.has_value());
+    EXPECT_FALSE(photo::loadStampedPicture(photo, QSize(64, 48)).stamp.has_value());
 }
 
 TEST(FileStamp, OfALoadedPictureIsTheFilesOwn)
@@ -95,12 +95,12 @@ TEST(FileStamp, OfALoadedPictureIsTheFilesOwn)
     folder.write("empty.jpg", QByteArray(), written);
     folder.enter();
 
-    const auto loaded = platform::loadStampedPicture(photo, QSize(64, 48));
+    const auto loaded = photo::loadStampedPicture(photo, QSize(64, 48));
     EXPECT_FALSE(loaded.picture.isNull());
     EXPECT_EQ(loaded.stamp, platform::fileStamp(photo));
 
     // A file that gives no picture still has its stamp.
-    const auto empty = platform::loadStampedPicture(QStringLiteral("empty.jpg"), QSize(64, 48));
+    const auto empty = photo::loadStampedPicture(QStringLiteral("empty.jpg"), QSize(64, 48));
     EXPECT_TRUE(empty.picture.isNull());
     ASSERT_TRUE(empty.stamp.has_value());
     EXPECT_EQ(empty.stamp, platform::fileStamp(QStringLiteral("empty.jpg")));

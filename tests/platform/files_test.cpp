@@ -4,7 +4,6 @@
 #include "platform/native_names.h"
 #include "support/case_name.h"
 #include "support/test_folder.h"
-#include "support/test_pictures.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -203,12 +202,13 @@ TEST(ExportFolder, CopiesTheBytesAndKeepsTheSourceTime)
 
 // A photo from a CD or a locked card is read-only. Its copy is an ordinary
 // file all the same: the export flushes and names it, and its user may change
-// or delete it later. Both ways of copying: byte for byte, and without the
-// photo's position.
+// or delete it later. Both ways of copying: byte for byte, and with a head
+// of its own.
 struct ReadOnlyCase
 {
     const char* what;
-    QByteArray photo;
+    platform::HeadEdit editHead;
+    QByteArray copy; // of "photo"
 };
 
 void PrintTo(const ReadOnlyCase& c, std::ostream* os)
@@ -223,19 +223,21 @@ class ReadOnlyPhoto : public ::testing::TestWithParam<ReadOnlyCase>
 TEST_P(ReadOnlyPhoto, GivesACopyThatCanBeChangedAndDeleted)
 {
     TestFolder folder;
-    const fs::path source = folder.write("a.jpg", GetParam().photo);
+    const fs::path source = folder.write("a.jpg", "photo");
     const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     fs::permissions(source, readOnly);
     ASSERT_TRUE(isReadOnly(source));
 
     {
         platform::ExportFolder showcase(platform::pathInFolder(folder.qpath(), "showcase"));
-        showcase.copyIn(platform::pathInFolder(folder.qpath(), "a.jpg"), QStringLiteral("a.jpg"));
+        showcase.copyIn(platform::pathInFolder(folder.qpath(), "a.jpg"), QStringLiteral("a.jpg"),
+                        GetParam().editHead);
         EXPECT_NO_THROW(showcase.nameCopies());
     }
 
     const fs::path copy = folder.path() / "showcase" / "a.jpg";
     EXPECT_EQ(entries(folder.path() / "showcase"), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(folder.read("showcase/a.jpg"), GetParam().copy);
     EXPECT_FALSE(isReadOnly(copy));
     EXPECT_TRUE(isReadOnly(source)) << "the photo stays as it is";
     std::error_code error;
@@ -243,11 +245,19 @@ TEST_P(ReadOnlyPhoto, GivesACopyThatCanBeChangedAndDeleted)
     fs::permissions(source, fs::perms::owner_write, fs::perm_options::add);
 }
 
+// The head edit reads the photo's start and puts three bytes in place of two.
+std::optional<platform::ReplacedHead> replaceTwoBytes(const platform::ReadAt& readAt)
+{
+    std::vector<std::uint8_t> start(2);
+    if (readAt(0, start) != 2 || start != std::vector<std::uint8_t>{'p', 'h'})
+        return std::nullopt;
+    return platform::ReplacedHead{{'P', 'H', '-'}, 2};
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlyPhoto,
-                         ::testing::Values(ReadOnlyCase{"byte_for_byte", QByteArray("photo")},
-                                           ReadOnlyCase{
-                                               "without_its_position",
-                                               withPosition(encodeImage(redLeftBlueRight()))}),
+                         ::testing::Values(ReadOnlyCase{"byte_for_byte", {}, QByteArray("photo")},
+                                           ReadOnlyCase{"with_a_head_of_its_own", replaceTwoBytes,
+                                                        QByteArray("PH-oto")}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // Moved away, or its name given to a link to another folder: nothing more is

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "photo/picture.h"
 #include "platform/files.h"
-#include "platform/picture.h"
 
 #include <QString>
 #include <chrono>
@@ -17,15 +17,14 @@
 class HoldingDecoder
 {
 public:
-    using Decode = std::function<platform::StampedPicture(
-        const QString& name, QSize box, const platform::PictureLoadOptions& options)>;
+    using Decode = std::function<photo::StampedPicture(const QString& name, QSize box,
+                                                       const photo::PictureLoadOptions& options)>;
 
-    explicit HoldingDecoder(Decode decode = platform::loadStampedPicture)
-        : decode_(std::move(decode))
+    explicit HoldingDecoder(Decode decode = photo::loadStampedPicture) : decode_(std::move(decode))
     {}
 
-    platform::StampedPicture operator()(const QString& path, QSize box,
-                                        const platform::PictureLoadOptions& options)
+    photo::StampedPicture operator()(const QString& path, QSize box,
+                                     const photo::PictureLoadOptions& options)
     {
         // Held and counted by the file's name: the window hands over paths.
         const QString name = path.mid(path.lastIndexOf(platform::separator) + 1);
@@ -42,7 +41,7 @@ public:
         }
         // Held once the thumbnail is out, as a large photo's decode goes on
         // long after its header was read.
-        platform::PictureLoadOptions holding = options;
+        photo::PictureLoadOptions holding = options;
         holding.thumbnailReady = [&](const QImage& thumbnail) {
             if (options.thumbnailReady)
                 options.thumbnailReady(thumbnail);

@@ -44,8 +44,8 @@ QImage filled(QSize size, QRgb colour)
 class PaintingDecoder
 {
 public:
-    platform::StampedPicture operator()(const QString& name, QSize size,
-                                        const platform::PictureLoadOptions& options) const
+    photo::StampedPicture operator()(const QString& name, QSize size,
+                                     const photo::PictureLoadOptions& options) const
     {
         if (thumbnails_.count(name) != 0 && options.thumbnailReady)
             options.thumbnailReady(filled(size, thumbnailColourOf(name)));
@@ -100,7 +100,7 @@ protected:
     TestFolder photos;
     PaintingDecoder painter;
     HoldingDecoder decoder{
-        [this](const QString& name, QSize size, const platform::PictureLoadOptions& options) {
+        [this](const QString& name, QSize size, const photo::PictureLoadOptions& options) {
             return painter(name, size, options);
         }};
     Deliveries deliveries;
@@ -116,7 +116,7 @@ protected:
     {
         loader.emplace(
             [this](PictureLoader::Delivery d) { deliveries.add(std::move(d)); },
-            [this](const QString& name, QSize size, const platform::PictureLoadOptions& options) {
+            [this](const QString& name, QSize size, const photo::PictureLoadOptions& options) {
                 return decoder(name, size, options);
             });
     }

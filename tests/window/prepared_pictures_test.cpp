@@ -2,8 +2,8 @@
 // shows what the file holds at that moment, prepared or not, and the window
 // ends cleanly while a picture is being prepared.
 
+#include "photo/picture.h"
 #include "platform/file_stamp.h"
-#include "platform/picture.h"
 #include "support/case_name.h"
 #include "window_fixture.h"
 
@@ -25,7 +25,7 @@ const QSize box(640, 480);
 // What the window shows for `name` when it reads the file now.
 QImage directlyShown(const QString& name)
 {
-    return QPixmap::fromImage(platform::loadPicture(name, box)).toImage();
+    return QPixmap::fromImage(photo::loadPicture(name, box)).toImage();
 }
 
 // A file system keeps its times in ticks of its clock: a change within the

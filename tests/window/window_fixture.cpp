@@ -12,7 +12,7 @@ MainWindow& WindowTest::start(const QString& commandLine)
 {
     window = std::make_unique<MainWindow>(
         album, dialogs, program.path(),
-        [this](const QString& name, QSize box, const platform::PictureLoadOptions& options) {
+        [this](const QString& name, QSize box, const photo::PictureLoadOptions& options) {
             return decoder(name, box, options);
         });
     ui.emplace(*window);

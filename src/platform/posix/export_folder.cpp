@@ -2,7 +2,6 @@
 
 #include "files.h"
 #include "native_names.h"
-#include "photo_location.h"
 #include "posix_files.h"
 #include "unique_fd.h"
 
@@ -171,7 +170,7 @@ void ExportFolder::checkInPlace() const
         throw FileError("folder replaced: " + handle_->name);
 }
 
-void ExportFolder::copyIn(const QString& source, const QString& name)
+void ExportFolder::copyIn(const QString& source, const QString& name, const HeadEdit& editHead)
 {
     checkInPlace();
     const std::string from = nameToNative(source);
@@ -188,10 +187,11 @@ void ExportFolder::copyIn(const QString& source, const QString& name)
     if (!S_ISREG(st.st_mode))
         fail("not a file: " + from, EINVAL);
     // Read before the temporary exists: a photo that cannot be read leaves nothing.
-    const std::optional<LocationFreeHead> head =
-        readWithoutLocation([&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    const std::optional<ReplacedHead> head =
+        editHead ? editHead([&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
             return readAt(in.get(), offset, buffer, from);
-        });
+        })
+                 : std::nullopt;
 
     // A new file of the user's, whatever the photo's own mode: a read-only
     // photo gives a copy that can be changed and deleted.

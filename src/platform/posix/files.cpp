@@ -224,7 +224,7 @@ void renameNoReplace(const QString& folderName, const QString& fromName, const Q
     fail("cannot rename " + from, EEXIST);
 }
 
-std::optional<FileStamp> native::openPhoto(const QString& name, QFile& file)
+std::optional<FileStamp> openPhoto(const QString& name, QFile& file)
 {
     // Opened by its bytes: a name need not be valid UTF-8 here. Not blocking,
     // so a pipe put in a photo's place cannot stall the window.

@@ -1,7 +1,6 @@
 #include "export_folder.h"
 
 #include "files.h"
-#include "photo_location.h"
 #include "windows_files.h"
 
 #include <cstdio>
@@ -119,10 +118,10 @@ void writeAll(HANDLE file, std::span<const std::uint8_t> bytes, const QString& t
     }
 }
 
-// Writes the copy of a photo that told where it was taken: `head`, then the
+// Writes a copy whose head is replaced: `head`, then the
 // photo's bytes after those it stands for, then the photo's last-modified
 // time, as CopyFileExW gives it. Never replaces anything.
-void copyWithHead(HANDLE in, const LocationFreeHead& head, const QString& source,
+void copyWithHead(HANDLE in, const ReplacedHead& head, const QString& source,
                   const QString& partial)
 {
     windows::UniqueHandle out(CreateFileW(wide(partial), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -217,15 +216,16 @@ void ExportFolder::checkInPlace() const
         throw FileError("folder replaced: " + shown);
 }
 
-void ExportFolder::copyIn(const QString& source, const QString& name)
+void ExportFolder::copyIn(const QString& source, const QString& name, const HeadEdit& editHead)
 {
     checkInPlace();
     windows::UniqueHandle in = openCopySource(source);
     // Read before the temporary exists: a photo that cannot be read leaves nothing.
-    const std::optional<LocationFreeHead> head =
-        readWithoutLocation([&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    const std::optional<ReplacedHead> head =
+        editHead ? editHead([&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
             return readAt(in.get(), offset, buffer, source);
-        });
+        })
+                 : std::nullopt;
     const QString partial = handle_->inside(partialName(name));
     if (head) {
         copyWithHead(in.get(), *head, source, partial);

@@ -226,7 +226,7 @@ std::filesystem::path programFolder()
     }
 }
 
-std::optional<FileStamp> native::openPhoto(const QString& path, QFile& file)
+std::optional<FileStamp> openPhoto(const QString& path, QFile& file)
 {
     // Shared for deletion, so that a rename or a removal of the photo goes
     // through while it is read, as on other systems. Qt reads through this

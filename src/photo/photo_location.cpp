@@ -1,36 +1,31 @@
 #include "photo_location.h"
 
+#include "exif.h"
+#include "tiff.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace photo {
 
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 using MutableBytes = std::span<std::uint8_t>;
 
-// Metadata whose structure cannot be followed; the copy then leaves it out.
-struct Unreadable
-{
-};
-
 constexpr std::uint8_t soi = 0xD8;
 constexpr std::uint8_t eoi = 0xD9;
 constexpr std::uint8_t sos = 0xDA;
 constexpr std::uint8_t app1 = 0xE1;
 
-constexpr std::string_view exifHeader{"Exif\0\0", 6};
 constexpr std::string_view xmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 constexpr std::string_view extendedXmpHeader{"http://ns.adobe.com/xmp/extension/\0", 35};
 
-constexpr std::uint16_t orientationTag = 0x0112;
 constexpr std::uint16_t exifIfdTag = 0x8769;
 constexpr std::uint16_t gpsIfdTag = 0x8825;
-constexpr std::size_t entrySize = 12;
 
 // IFDs a chain may hold before it counts as a loop.
 constexpr std::size_t longestChain = 16;
@@ -68,8 +63,7 @@ Kind kindOf(std::uint8_t marker, std::string_view payload)
 {
     if (marker != app1)
         return Kind::Other;
-    // Some writers end the header with 0xFF instead of a second 0.
-    if (payload.starts_with(exifHeader.substr(0, 5)) && payload.size() >= exifHeader.size())
+    if (isExif({reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()}))
         return Kind::Exif;
     if (payload.starts_with(xmpHeader))
         return Kind::Xmp;
@@ -132,129 +126,8 @@ Walk walkSegments(Bytes jpeg)
     }
 }
 
-// A TIFF structure (the body of an EXIF segment) in either byte order.
-class Tiff
-{
-public:
-    explicit Tiff(MutableBytes bytes) : bytes_(bytes)
-    {
-        check(0, 8);
-        if (bytes[0] == 'M' && bytes[1] == 'M')
-            bigEndian_ = true;
-        else if (bytes[0] != 'I' || bytes[1] != 'I')
-            throw Unreadable{};
-        if (u16(2) != 42)
-            throw Unreadable{};
-    }
-
-    std::size_t size() const { return bytes_.size(); }
-
-    void check(std::size_t at, std::size_t count) const
-    {
-        if (at > bytes_.size() || count > bytes_.size() - at)
-            throw Unreadable{};
-    }
-
-    std::uint32_t u16(std::size_t at) const
-    {
-        check(at, 2);
-        const std::uint32_t a = bytes_[at];
-        const std::uint32_t b = bytes_[at + 1];
-        return bigEndian_ ? a << 8 | b : b << 8 | a;
-    }
-
-    std::uint32_t u32(std::size_t at) const
-    {
-        const std::uint32_t high = u16(bigEndian_ ? at : at + 2);
-        const std::uint32_t low = u16(bigEndian_ ? at + 2 : at);
-        return high << 16 | low;
-    }
-
-    void put16(std::size_t at, std::uint32_t value)
-    {
-        check(at, 2);
-        const auto high = static_cast<std::uint8_t>(value >> 8);
-        const auto low = static_cast<std::uint8_t>(value);
-        bytes_[at] = bigEndian_ ? high : low;
-        bytes_[at + 1] = bigEndian_ ? low : high;
-    }
-
-    void zero(std::size_t at, std::size_t count)
-    {
-        check(at, count);
-        std::fill_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), count, std::uint8_t{0});
-    }
-
-    // Moves `count` bytes from `from` to `to`, which may overlap.
-    void move(std::size_t from, std::size_t to, std::size_t count)
-    {
-        check(from, count);
-        check(to, count);
-        std::memmove(bytes_.data() + to, bytes_.data() + from, count);
-    }
-
-private:
-    MutableBytes bytes_;
-    bool bigEndian_ = false;
-};
-
-// The IFD at `offset`: its entries, checked to lie inside the structure.
-struct Ifd
-{
-    std::size_t offset = 0;
-    std::size_t count = 0;
-
-    Ifd(const Tiff& tiff, std::size_t at) : offset(at), count(tiff.u16(at))
-    {
-        tiff.check(at + 2, count * entrySize);
-    }
-
-    std::size_t entry(std::size_t i) const { return offset + 2 + i * entrySize; }
-    std::size_t end() const { return entry(count); }
-
-    // The next IFD's offset, 0 at the end of the chain; a writer may leave
-    // the link out after the last IFD.
-    std::uint32_t next(const Tiff& tiff) const
-    {
-        return end() + 4 <= tiff.size() ? tiff.u32(end()) : 0;
-    }
-
-    std::optional<std::size_t> find(const Tiff& tiff, std::uint32_t tag) const
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            if (tiff.u16(entry(i)) == tag)
-                return entry(i);
-        return std::nullopt;
-    }
-};
-
-std::size_t valueSize(std::uint32_t type)
-{
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        return 1; // BYTE, ASCII, SBYTE, UNDEFINED
-    case 3:
-    case 8:
-        return 2; // SHORT, SSHORT
-    case 4:
-    case 9:
-    case 11:
-    case 13:
-        return 4; // LONG, SLONG, FLOAT, IFD
-    case 5:
-    case 10:
-    case 12:
-        return 8; // RATIONAL, SRATIONAL, DOUBLE
-    default:
-        throw Unreadable{};
-    }
-}
-
 // Zeroes the GPS IFD at `offset`, its values outside it first.
-void zeroGpsIfd(Tiff& tiff, std::size_t offset)
+void zeroGpsIfd(EditableTiff& tiff, std::size_t offset)
 {
     const Ifd gps(tiff, offset);
     for (std::size_t i = 0; i < gps.count; ++i) {
@@ -272,7 +145,7 @@ void zeroGpsIfd(Tiff& tiff, std::size_t offset)
 
 // Takes the GPS pointers out of the IFD at `offset`: the entries after each
 // and the link to the next IFD move up one place, no other byte moves.
-bool removeGpsPointers(Tiff& tiff, std::size_t offset)
+bool removeGpsPointers(EditableTiff& tiff, std::size_t offset)
 {
     bool removed = false;
     for (;;) {
@@ -282,8 +155,8 @@ bool removeGpsPointers(Tiff& tiff, std::size_t offset)
             return removed;
         zeroGpsIfd(tiff, tiff.u32(*pointer + 8));
         const std::size_t tail = ifd.end() + 4 <= tiff.size() ? ifd.end() + 4 : ifd.end();
-        tiff.move(*pointer + entrySize, *pointer, tail - *pointer - entrySize);
-        tiff.zero(tail - entrySize, entrySize);
+        tiff.move(*pointer + ifdEntrySize, *pointer, tail - *pointer - ifdEntrySize);
+        tiff.zero(tail - ifdEntrySize, ifdEntrySize);
         tiff.put16(offset, static_cast<std::uint32_t>(ifd.count - 1));
         removed = true;
     }
@@ -292,10 +165,10 @@ bool removeGpsPointers(Tiff& tiff, std::size_t offset)
 // Removes the GPS IFD from every IFD of the chain and from the Exif IFD.
 bool removeExifGps(MutableBytes body)
 {
-    Tiff tiff(body);
+    EditableTiff tiff(body);
     bool removed = false;
     std::vector<std::size_t> seen;
-    for (std::size_t offset = tiff.u32(4); offset != 0; offset = Ifd(tiff, offset).next(tiff)) {
+    for (std::size_t offset = tiff.firstIfd(); offset != 0; offset = Ifd(tiff, offset).next(tiff)) {
         if (seen.size() == longestChain || std::ranges::find(seen, offset) != seen.end())
             throw Unreadable{};
         seen.push_back(offset);
@@ -307,17 +180,11 @@ bool removeExifGps(MutableBytes body)
     return removed;
 }
 
-std::optional<std::uint16_t> orientationOf(std::span<std::uint8_t> body)
+std::optional<std::uint16_t> orientationIn(std::span<const std::uint8_t> body)
 {
     try {
-        const Tiff tiff(body);
-        const Ifd ifd0(tiff, tiff.u32(4));
-        const auto entry = ifd0.find(tiff, orientationTag);
-        if (!entry || tiff.u16(*entry + 2) != 3)
-            return std::nullopt;
-        const std::uint32_t value = tiff.u16(*entry + 8);
-        if (value >= 1 && value <= 8)
-            return static_cast<std::uint16_t>(value);
+        if (const auto orientation = orientationOf(Tiff(body)))
+            return static_cast<std::uint16_t>(*orientation);
     } catch (const Unreadable&) {
     }
     return std::nullopt;
@@ -534,8 +401,8 @@ bool removePositions(std::vector<std::uint8_t>& head, const std::vector<Segment>
         };
         if (segment.kind == Kind::Exif) {
             if (!orientation)
-                orientation = orientationOf(body(exifHeader.size()));
-            edited = removeExifGps(body(exifHeader.size())) || edited;
+                orientation = orientationIn(body(exifName.size()));
+            edited = removeExifGps(body(exifName.size())) || edited;
         } else if (segment.kind == Kind::Xmp) {
             edited = blankXmpGps(body(xmpHeader.size())) || edited;
         }
@@ -583,8 +450,7 @@ std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jp
     return LocationFreeHead{std::move(head), original.size()};
 }
 
-std::optional<LocationFreeHead> readWithoutLocation(
-    const std::function<std::size_t(std::uint64_t, std::span<std::uint8_t>)>& readAt)
+std::optional<LocationFreeHead> readWithoutLocation(const platform::ReadAt& readAt)
 {
     // Enough for the metadata of most cameras and phones at one read.
     std::vector<std::uint8_t> start(std::size_t{1} << 17);
@@ -597,4 +463,4 @@ std::optional<LocationFreeHead> readWithoutLocation(
     return withoutLocation(start);
 }
 
-} // namespace platform
+} // namespace photo

@@ -2,7 +2,7 @@
 // photos, and the files that cannot be shown. The turned photo in the window
 // itself is tested in tests/window/picture_test.cpp.
 
-#include "platform/picture.h"
+#include "photo/picture.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 
@@ -66,7 +66,7 @@ TEST_P(ExifTurn, TurnsThePictureBeforeTheStretch)
                  withOrientation(encodeImage(redLeftBlueRight()), GetParam().orientation));
     folder.enter();
 
-    const QImage shown = platform::loadPicture(QStringLiteral("turned.jpg"), box);
+    const QImage shown = photo::loadPicture(QStringLiteral("turned.jpg"), box);
     ASSERT_EQ(shown.size(), box);
     EXPECT_TRUE(nearColour(shown.pixelColor(GetParam().first), GetParam().firstColour));
     EXPECT_TRUE(nearColour(shown.pixelColor(GetParam().second), GetParam().secondColour));
@@ -96,7 +96,7 @@ TEST(Picture, LargeCameraPhotoLoads)
     photo = QImage();
     folder.enter();
 
-    const QImage shown = platform::loadPicture(QStringLiteral("large.jpg"), box);
+    const QImage shown = photo::loadPicture(QStringLiteral("large.jpg"), box);
     ASSERT_EQ(shown.size(), box);
     EXPECT_TRUE(nearColour(shown.pixelColor(320, 240), QColor(200, 120, 40)));
 }
@@ -106,7 +106,7 @@ TEST(Picture, ProgressivePhotoLoads)
     TestFolder folder;
     folder.write("progressive.jpg", encodeImage(redLeftBlueRight(), "JPEG", true));
     folder.enter();
-    const QImage shown = platform::loadPicture(QStringLiteral("progressive.jpg"), box);
+    const QImage shown = photo::loadPicture(QStringLiteral("progressive.jpg"), box);
     ASSERT_EQ(shown.size(), box);
     EXPECT_TRUE(nearColour(shown.pixelColor(left), Qt::red));
 }
@@ -133,7 +133,7 @@ TEST_P(Unloadable, GivesNoPicture)
     TestFolder folder;
     folder.write("bad.jpg", GetParam().bytes());
     folder.enter();
-    EXPECT_TRUE(platform::loadPicture(QStringLiteral("bad.jpg"), box).isNull());
+    EXPECT_TRUE(photo::loadPicture(QStringLiteral("bad.jpg"), box).isNull());
 }
 
 QByteArray photoBytes(bool progressive = false)
@@ -188,7 +188,7 @@ TEST_P(EndingEarly, IsShownOnlyWhenItsPictureIsWhole)
     TestFolder folder;
     folder.write("ends.jpg", GetParam().bytes());
     folder.enter();
-    const QImage shown = platform::loadPicture(QStringLiteral("ends.jpg"), box);
+    const QImage shown = photo::loadPicture(QStringLiteral("ends.jpg"), box);
     if (!GetParam().shown) {
         EXPECT_TRUE(shown.isNull());
         return;
@@ -322,7 +322,7 @@ TEST_P(Ceiling, PictureBeyondItIsRefusedFromItsHeader)
     folder.write("huge.jpg", paddedTo(withClaimedSize(photoBytes(c.progressive), c.width, c.height),
                                       pixels / 400));
     folder.enter();
-    EXPECT_TRUE(platform::loadPicture(QStringLiteral("huge.jpg"), box).isNull());
+    EXPECT_TRUE(photo::loadPicture(QStringLiteral("huge.jpg"), box).isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,7 +350,7 @@ TEST_P(HugeFile, IsRefusedWithoutBeingReadWhole)
     folder.enter();
     std::stop_source never;
     int thumbnails = 0;
-    const platform::StampedPicture loaded = platform::loadStampedPicture(
+    const photo::StampedPicture loaded = photo::loadStampedPicture(
         QStringLiteral("disk.jpg"), box,
         {never.get_token(), [&](const QImage&) { ++thumbnails; }, nullptr});
     EXPECT_TRUE(loaded.picture.isNull());
@@ -373,10 +373,10 @@ TEST(Picture, ThumbnailComesTurnedAndStretchedBeforeThePicture)
                           encodeImage(thumbnail)));
     folder.enter();
     QImage given;
-    platform::PictureLoadOptions options;
+    photo::PictureLoadOptions options;
     options.thumbnailReady = [&](const QImage& t) { given = t; };
-    const platform::StampedPicture loaded =
-        platform::loadStampedPicture(QStringLiteral("thumb.jpg"), box, options);
+    const photo::StampedPicture loaded =
+        photo::loadStampedPicture(QStringLiteral("thumb.jpg"), box, options);
 
     // The thumbnail turned a quarter clockwise: its red left half on top.
     ASSERT_EQ(given.size(), box);
@@ -472,10 +472,10 @@ TEST_P(MetadataLayout, PhotoIsShownTurnedAsItsExifSays)
     folder.write("layout.jpg", head + bytes.mid(2));
     folder.enter();
     int thumbnails = 0;
-    platform::PictureLoadOptions options;
+    photo::PictureLoadOptions options;
     options.thumbnailReady = [&](const QImage&) { ++thumbnails; };
     const QImage shown =
-        platform::loadStampedPicture(QStringLiteral("layout.jpg"), box, options).picture;
+        photo::loadStampedPicture(QStringLiteral("layout.jpg"), box, options).picture;
     ASSERT_EQ(shown.size(), box);
     if (c.turned) {
         EXPECT_TRUE(nearColour(shown.pixelColor(top), Qt::red));
@@ -524,18 +524,18 @@ TEST(Picture, StopEndsTheLoadWithoutAPicture)
     folder.write("thumb.jpg", withExifThumbnail(photoBytes(true), 1, photoBytes()));
     folder.enter();
     std::stop_source stop;
-    platform::PictureLoadOptions options;
+    photo::PictureLoadOptions options;
     options.stop = stop.get_token();
     options.thumbnailReady = [&](const QImage&) { stop.request_stop(); };
-    const platform::StampedPicture loaded =
-        platform::loadStampedPicture(QStringLiteral("thumb.jpg"), box, options);
+    const photo::StampedPicture loaded =
+        photo::loadStampedPicture(QStringLiteral("thumb.jpg"), box, options);
     EXPECT_TRUE(loaded.stopped);
     EXPECT_TRUE(loaded.picture.isNull());
 }
 
 TEST(DecodeMemory, LargeDecodeWaitsUntilTheOthersLeaveRoomAndAStopEndsTheWait)
 {
-    platform::DecodeMemory memory(100);
+    photo::DecodeMemory memory(100);
     auto first = memory.reserve(80, {});
     ASSERT_TRUE(first);
     EXPECT_TRUE(memory.reserve(20, {})) << "what fits beside it goes ahead";
@@ -558,8 +558,8 @@ TEST(Picture, MissingFileAndFolderGiveNoPicture)
     TestFolder folder;
     std::filesystem::create_directory(folder.path() / "folder.jpg");
     folder.enter();
-    EXPECT_TRUE(platform::loadPicture(QStringLiteral("missing.jpg"), box).isNull());
-    EXPECT_TRUE(platform::loadPicture(QStringLiteral("folder.jpg"), box).isNull());
+    EXPECT_TRUE(photo::loadPicture(QStringLiteral("missing.jpg"), box).isNull());
+    EXPECT_TRUE(photo::loadPicture(QStringLiteral("folder.jpg"), box).isNull());
 }
 
 } // namespace

@@ -1,22 +1,17 @@
 #pragma once
 
-#include <cstddef>
+#include "platform/export_folder.h"
+
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
-#include <vector>
 
-namespace platform {
+namespace photo {
 
-// What a copy of a photo writes in place of the photo's first `replaced`
-// bytes so that it tells nobody where the photo was taken; the rest of the
-// file, the picture data from its SOS marker on, follows as it is.
-struct LocationFreeHead
-{
-    std::vector<std::uint8_t> bytes;
-    std::size_t replaced = 0;
-};
+// What a copy of a photo writes in place of the photo's first bytes so that
+// it tells nobody where the photo was taken; the rest of the file, the
+// picture data from its SOS marker on, follows as it is.
+using LocationFreeHead = platform::ReplacedHead;
 
 // The head of `jpeg`, the first bytes of a file, without a position: the
 // EXIF GPS block taken out (its pointer in any IFD of the chain or the Exif
@@ -29,10 +24,8 @@ struct LocationFreeHead
 // `jpeg` holds the head whole, or else the whole file.
 std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jpeg);
 
-// Reads a file's head through `readAt(offset, buffer)` (the bytes read,
-// fewer only at the end of the file) as far as withoutLocation needs, and
-// gives its answer.
-std::optional<LocationFreeHead> readWithoutLocation(
-    const std::function<std::size_t(std::uint64_t, std::span<std::uint8_t>)>& readAt);
+// Reads a file's head through `readAt` as far as withoutLocation needs, and
+// gives its answer: the head edit of a copy in the export folder.
+std::optional<LocationFreeHead> readWithoutLocation(const platform::ReadAt& readAt);
 
-} // namespace platform
+} // namespace photo

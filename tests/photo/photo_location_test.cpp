@@ -3,6 +3,7 @@
 // folder; each copy must hold no position, the same picture data and the
 // other tags; a photo without a position stays byte for byte the same.
 
+#include "photo/photo_location.h"
 #include "platform/export_folder.h"
 #include "support/case_name.h"
 #include "support/test_folder.h"
@@ -420,7 +421,8 @@ TEST_P(LocationFreeCopy, HoldsNoPositionAndTheSamePicture)
     const auto copy = folder.path() / "out" / "photo.jpg";
     {
         platform::ExportFolder out(QStringLiteral("out"));
-        out.copyIn(QStringLiteral("photo.jpg"), QStringLiteral("photo.jpg"));
+        out.copyIn(QStringLiteral("photo.jpg"), QStringLiteral("photo.jpg"),
+                   photo::readWithoutLocation);
         out.nameCopies();
     }
     const QByteArray copied = folder.read("out/photo.jpg");

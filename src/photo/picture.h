@@ -1,7 +1,8 @@
 #pragma once
 
-#include "file_stamp.h"
+#include "platform/file_stamp.h"
 
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -11,7 +12,7 @@
 #include <optional>
 #include <stop_token>
 
-namespace platform {
+namespace photo {
 
 // The largest pictures shown. A file whose header claims more is refused
 // before anything large is allocated. A sequential picture is decoded a few
@@ -86,20 +87,32 @@ struct PictureLoadOptions
 struct StampedPicture
 {
     QImage picture;
-    std::optional<FileStamp> stamp; // nothing when the file could not be opened
-    bool stopped = false;           // the load was stopped before its end
+    std::optional<platform::FileStamp> stamp; // nothing when the file could not be opened
+    bool stopped = false;                     // the load was stopped before its end
 };
 
 // Loads the picture of a JPEG file for a box of `box` pixels (device pixels,
 // for a sharp picture on a dense screen). The picture is decoded at about the
 // box size (a camera photo need not be decoded whole), turned as its EXIF
 // orientation says, and stretched to exactly `box`. Gives a null picture when
-// the file cannot be shown: it is missing, empty, no JPEG, cut short inside
-// its picture (a file that lacks only its end marker is shown), larger than
-// the figures above, or claims a size beyond what its bytes can hold. The
-// file is read in slices: a huge file takes no more memory than a small one.
+// the file cannot be shown: it is missing, empty, no JPEG as the decoder
+// judges it, cut short inside its picture (a file that lacks only its end
+// marker is shown), larger than the figures above, or claims a size beyond
+// what its bytes can hold. The file is read once, in slices: a huge file
+// takes no more memory than a small one.
 StampedPicture loadStampedPicture(const QString& name, QSize box,
                                   const PictureLoadOptions& options = {});
 QImage loadPicture(const QString& name, QSize box);
 
-} // namespace platform
+struct DecodedPicture
+{
+    QImage picture;
+    bool stopped = false;
+};
+
+// The same for the JPEG that `device` holds from its current position: its
+// `size` bytes are all there is.
+DecodedPicture decodePicture(QIODevice& device, qint64 size, QSize box,
+                             const PictureLoadOptions& options = {});
+
+} // namespace photo

@@ -1,0 +1,71 @@
+#include "exif.h"
+
+#include <algorithm>
+
+namespace photo {
+
+namespace {
+
+constexpr std::uint32_t orientationTag = 0x0112;
+constexpr std::uint32_t thumbnailOffsetTag = 0x0201;
+constexpr std::uint32_t thumbnailLengthTag = 0x0202;
+
+// The JPEG of the thumbnail's IFD, the second of the chain.
+QByteArray thumbnailOf(const Tiff& tiff)
+{
+    const std::uint32_t first = tiff.firstIfd();
+    const std::uint32_t second = Ifd(tiff, first).next(tiff);
+    // A chain that loops back would only name the first again.
+    if (second == 0 || second == first)
+        return {};
+    const Ifd ifd(tiff, second);
+    const auto offsetEntry = ifd.find(tiff, thumbnailOffsetTag);
+    const auto lengthEntry = ifd.find(tiff, thumbnailLengthTag);
+    if (!offsetEntry || !lengthEntry)
+        return {};
+    const auto offset = tiff.value(*offsetEntry);
+    const auto length = tiff.value(*lengthEntry);
+    if (!offset || !length || *length < 4)
+        return {};
+    const std::span<const std::uint8_t> jpeg = tiff.bytes(*offset, *length);
+    if (jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        return {};
+    return {reinterpret_cast<const char*>(jpeg.data()), static_cast<qsizetype>(jpeg.size())};
+}
+
+} // namespace
+
+bool isExif(std::span<const std::uint8_t> payload)
+{
+    return payload.size() >= exifName.size() &&
+           std::equal(exifName.begin(), exifName.begin() + 5, payload.begin());
+}
+
+std::optional<int> orientationOf(const Tiff& tiff)
+{
+    const Ifd ifd(tiff, tiff.firstIfd());
+    const auto entry = ifd.find(tiff, orientationTag);
+    if (!entry)
+        return std::nullopt;
+    const auto value = tiff.value(*entry);
+    if (!value || *value < 1 || *value > 8)
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+ExifSummary readExif(std::span<const std::uint8_t> payload)
+{
+    ExifSummary summary;
+    if (!isExif(payload))
+        return summary;
+    try {
+        const Tiff tiff(payload.subspan(exifName.size()));
+        summary.orientation = orientationOf(tiff).value_or(1);
+        summary.thumbnail = thumbnailOf(tiff);
+    } catch (const Unreadable&) {
+        // What was read before stays.
+    }
+    return summary;
+}
+
+} // namespace photo

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the show takes from a photo's EXIF block: its orientation and its
+// thumbnail.
+
+#include "tiff.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace photo {
+
+// The name that starts an APP1 segment of EXIF, before its TIFF structure.
+inline constexpr std::string_view exifName{"Exif\0\0", 6};
+
+// Whether an APP1 segment's payload holds EXIF. Some writers end the name
+// with 0xFF instead of a second 0.
+bool isExif(std::span<const std::uint8_t> payload);
+
+// EXIF's orientation (1..8) in the first IFD of `tiff`, where it says one.
+std::optional<int> orientationOf(const Tiff& tiff);
+
+struct ExifSummary
+{
+    int orientation = 1;  // 1 where the block says nothing
+    QByteArray thumbnail; // the thumbnail's JPEG, where there is one
+};
+
+// The orientation and the thumbnail of an APP1 payload of EXIF; what cannot
+// be read is left out, nothing throws.
+ExifSummary readExif(std::span<const std::uint8_t> payload);
+
+} // namespace photo
