@@ -53,8 +53,10 @@ void DecodeMemory::release(qint64 bytes)
 namespace {
 
 // The Huffman coder spends at least one bit on every 8x8 block, so a file
-// cannot describe more than 512 pixels a byte. A header that claims more
-// belongs to a damaged file whose decode would only paint grey, slowly.
+// that it codes cannot describe more than 512 pixels a byte. A header that
+// claims more belongs to a damaged file whose decode would only paint grey,
+// slowly. (The arithmetic coder spends far less on a block of one colour:
+// only the ceilings hold there.)
 constexpr qint64 maxPixelsPerByte = 512;
 
 // An EXIF thumbnail is a small picture inside the header; one that claims
@@ -124,6 +126,12 @@ public:
     }
 
     qint64 pixels() const { return qint64{info_.image_width} * info_.image_height; }
+
+    // Whether `size` bytes can hold the picture that the header claims.
+    bool fitsInBytes(qint64 size) const
+    {
+        return info_.arith_code != FALSE || pixels() <= maxPixelsPerByte * size;
+    }
 
     // Whether the decoder holds the coefficients of the whole picture: a
     // progressive file, or one whose components come in scans of their own.
@@ -454,8 +462,8 @@ QImage thumbnailForBox(const ExifSummary& exif, QSize box, const std::stop_token
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     Decoder decoder(buffer, bytes.size(), stop);
-    if (!decoder.readHeader(false) ||
-        decoder.pixels() > std::min(maxThumbnailPixels, maxPixelsPerByte * bytes.size()))
+    if (!decoder.readHeader(false) || decoder.pixels() > maxThumbnailPixels ||
+        !decoder.fitsInBytes(bytes.size()))
         return {};
     return pictureForBox(decoder, box, exif.orientation);
 }
@@ -464,7 +472,7 @@ bool fitsTheCeiling(Decoder& decoder, qint64 fileSize)
 {
     const bool whole = decoder.holdsWholePicture();
     const qint64 ceiling = whole ? maxProgressivePixels : maxSequentialPixels;
-    return decoder.pixels() <= ceiling && decoder.pixels() <= maxPixelsPerByte * fileSize &&
+    return decoder.pixels() <= ceiling && decoder.fitsInBytes(fileSize) &&
            (!whole || decoder.coefficientBytes() < maxDecodeBytes);
 }
 

@@ -279,6 +279,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Expect::Refused},
         PictureCase{"CMYK", [] { return hostile::libjpegEncode(120, 90, hostile::Layout::Cmyk); },
                     Expect::Picture},
+        // A few hundred bytes for 6 megapixels: arithmetic coding spends far
+        // less than a bit on a block of one colour.
+        PictureCase{
+            "arithmetic-coded, one colour",
+            [] { return hostile::libjpegEncode(3000, 2000, hostile::Layout::FlatArithmetic); },
+            Expect::Picture},
         PictureCase{
             "one scan for each component",
             [] { return hostile::libjpegEncode(120, 90, hostile::Layout::ScanPerComponent); },

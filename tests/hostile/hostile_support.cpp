@@ -140,6 +140,8 @@ QByteArray libjpegEncode(int width, int height, Layout layout)
     }
     if (layout == Layout::RestartEveryRow)
         info.restart_in_rows = 1;
+    const bool flat = layout == Layout::FlatArithmetic;
+    info.arith_code = flat ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     const int channels = info.input_components;
     std::vector<unsigned char> row(static_cast<std::size_t>(width * channels));
@@ -147,8 +149,8 @@ QByteArray libjpegEncode(int width, int height, Layout layout)
         const auto y = static_cast<int>(info.next_scanline);
         for (int x = 0; x < width; ++x) {
             unsigned char* p = &row[static_cast<std::size_t>(x * channels)];
-            p[0] = static_cast<unsigned char>(x * 255 / width);
-            p[1] = static_cast<unsigned char>(y * 255 / height);
+            p[0] = flat ? 90 : static_cast<unsigned char>(x * 255 / width);
+            p[1] = flat ? 90 : static_cast<unsigned char>(y * 255 / height);
             p[2] = 128;
             if (cmyk)
                 p[3] = 200;

@@ -40,6 +40,7 @@ enum class Layout
     Cmyk,             // four components, Adobe-inverted
     ScanPerComponent, // sequential, one scan for each of Y, Cb and Cr
     RestartEveryRow,  // sequential, a restart marker after each row of blocks
+    FlatArithmetic,   // arithmetic-coded, one colour: far less than a bit a block
 };
 QByteArray libjpegEncode(int width, int height, Layout layout);
 
