@@ -12,7 +12,7 @@ case "$what" in
                    python3 python3-pyatspi at-spi2-core dbus
                    clang libclang-rt-14-dev llvm
                    lintian desktop-file-utils appstream man-db exfat-fuse exfatprogs
-                   libimage-exiftool-perl) ;;
+                   libimage-exiftool-perl libjpeg-turbo-progs) ;;
     bench)
         packages+=(libbenchmark-dev libimage-exiftool-perl) ;;
     windows)

@@ -1,0 +1,317 @@
+// The public test photos that Debian's sources of exiftool, exiv2 and libjpeg-turbo carry: real
+// cameras' files, Photoshop's, files that once crashed a metadata reader, 12-bit and
+// arithmetic-coded pictures. Each is shown exactly when libjpeg's own djpeg decodes it, and is
+// copied without a GPS tag, its picture data as they were, the photo itself untouched. ctest
+// fetches the photos first (scripts/fetch-test-photos.sh) and names their folder in
+// MIRAMIDO_TEST_PHOTOS.
+
+#include "photo/photo_location.h"
+#include "photo/picture.h"
+#include "platform/export_folder.h"
+#include "platform/native_names.h"
+#include "support/test_folder.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Whether the program shows the photo in its picture box.
+bool shown(const QString& path)
+{
+    return !photo::loadStampedPicture(path, QSize(640, 480)).picture.isNull();
+}
+
+// What the segments before the first scan tell, followed by their lengths from SOI on, as a
+// decoder reads them.
+struct Head
+{
+    std::optional<qsizetype> firstScan; // where the first SOS marker starts
+    qint64 pixels = 0;
+    bool wholePictureBuffer = false; // progressive, or its colours in scans of their own
+};
+
+int bigEndian16(const QByteArray& bytes, qsizetype at)
+{
+    return (static_cast<uchar>(bytes[at]) << 8) | static_cast<uchar>(bytes[at + 1]);
+}
+
+Head readHead(const QByteArray& jpeg)
+{
+    Head head;
+    if (!jpeg.startsWith("\xFF\xD8"))
+        return head;
+    int frameComponents = 0;
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && static_cast<uchar>(jpeg[at]) == 0xFF) {
+        const auto marker = static_cast<uchar>(jpeg[at + 1]);
+        if (marker == 0xFF) { // a fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0xD9)
+            return head;
+        const int length = bigEndian16(jpeg, at + 2);
+        if (length < 2 || at + 2 + length > jpeg.size())
+            return head;
+        if (marker == 0xDA) {
+            head.firstScan = at;
+            head.wholePictureBuffer =
+                head.wholePictureBuffer ||
+                (length > 2 && static_cast<uchar>(jpeg[at + 4]) < frameComponents);
+            return head;
+        }
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && length >= 8) {
+            head.pixels = qint64{bigEndian16(jpeg, at + 5)} * bigEndian16(jpeg, at + 7);
+            frameComponents = static_cast<uchar>(jpeg[at + 9]);
+            head.wholePictureBuffer = (marker & 0x03) == 0x02; // SOF2, SOF6, SOF10, SOF14
+        }
+        at += 2 + length;
+    }
+    return head;
+}
+
+bool overPixelCeiling(const Head& head)
+{
+    return head.pixels >
+           (head.wholePictureBuffer ? photo::maxProgressivePixels : photo::maxSequentialPixels);
+}
+
+// What djpeg made of a file: its exit status (0 decoded, 1 refused, 2 decoded with a warning;
+// nothing when it crashed or hung) and what it complained of.
+struct DjpegAnswer
+{
+    std::optional<int> status;
+    std::string complaint;
+};
+
+DjpegAnswer runDjpeg(const QString& path)
+{
+    QProcess djpeg;
+    djpeg.setStandardOutputFile(QProcess::nullDevice());
+    djpeg.start(QStringLiteral("djpeg"),
+                {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
+    const bool finished = djpeg.waitForFinished(60'000);
+    DjpegAnswer answer;
+    answer.complaint = QString::fromLocal8Bit(djpeg.readAllStandardError())
+                           .split('\n', Qt::SkipEmptyParts)
+                           .join(QStringLiteral("; "))
+                           .toStdString();
+    if (finished && djpeg.exitStatus() == QProcess::NormalExit)
+        answer.status = djpeg.exitCode();
+    else
+        answer.complaint += " (" + djpeg.errorString().toStdString() + ")";
+    return answer;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray hashOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// The GPS tags that exiftool finds in each file of `folder`, by file name: the EXIF GPS block's
+// (group "GPS") and the XMP's GPS properties. Composite tags, made from those, are not asked for.
+std::map<QString, QStringList> gpsTags(const QString& folder)
+{
+    QProcess exiftool;
+    exiftool.setStandardErrorFile(QProcess::nullDevice());
+    exiftool.start(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-q"), QStringLiteral("-j"),
+                    QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-gps:all"),
+                    QStringLiteral("-xmp:gps*"), folder});
+    if (!exiftool.waitForFinished(120'000))
+        throw std::runtime_error("exiftool did not finish: " +
+                                 exiftool.errorString().toStdString());
+    const QJsonDocument answer = QJsonDocument::fromJson(exiftool.readAllStandardOutput());
+    if (!answer.isArray())
+        throw std::runtime_error("exiftool gave no JSON list");
+    std::map<QString, QStringList> tags;
+    for (const auto& entry : answer.array()) {
+        const QJsonObject file = entry.toObject();
+        QStringList& found = tags[QFileInfo(file.value("SourceFile").toString()).fileName()];
+        for (const QString& key : file.keys())
+            if (key != QStringLiteral("SourceFile"))
+                found << key;
+    }
+    return tags;
+}
+
+// VmHWM of /proc/self/status: the most memory the test has held at once.
+std::optional<qint64> peakMemoryBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stoll(line.substr(6)) * 1024;
+    return std::nullopt;
+}
+
+struct Photo
+{
+    QString path;
+    std::string name; // relative to the corpus folder, for the messages
+    QByteArray bytes;
+    QByteArray hash;
+    Head head;
+    DjpegAnswer djpeg;
+};
+
+std::vector<Photo> readCorpus(const QString& folder)
+{
+    std::vector<Photo> photos;
+    const QDir root(folder);
+    for (const QString& subfolder :
+         {QStringLiteral("exiftool"), QStringLiteral("exiv2"), QStringLiteral("libjpeg-turbo")}) {
+        QDirIterator files(root.filePath(subfolder), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            Photo photo;
+            photo.path = files.next();
+            photo.name = root.relativeFilePath(photo.path).toStdString();
+            photo.bytes = readFile(photo.path);
+            photo.hash = hashOf(photo.bytes);
+            photo.head = readHead(photo.bytes);
+            photo.djpeg = runDjpeg(photo.path);
+            photos.push_back(std::move(photo));
+        }
+    }
+    std::sort(photos.begin(), photos.end(),
+              [](const Photo& a, const Photo& b) { return a.name < b.name; });
+    return photos;
+}
+
+std::string copyName(std::size_t index)
+{
+    return "photo-" + std::to_string(index) + ".jpg";
+}
+
+// Shown exactly when djpeg decodes the file without a complaint, refused when djpeg refuses it;
+// a file djpeg decodes with a warning, or one beyond the program's pixel ceilings, may go either
+// way, and the run tells which.
+void checkShown(const Photo& photo)
+{
+    const bool isShown = shown(photo.path);
+    const std::string way = isShown ? "shown" : "refused";
+    const std::string& complaint = photo.djpeg.complaint;
+    if (!photo.djpeg.status) {
+        ADD_FAILURE() << photo.name << ": djpeg crashed or hung (" << complaint << "); " << way;
+    } else if (*photo.djpeg.status == 0 && overPixelCeiling(photo.head)) {
+        std::cout << photo.name << ": djpeg decodes it, beyond the pixel ceiling: " << way << '\n';
+    } else if (*photo.djpeg.status == 0) {
+        EXPECT_TRUE(isShown) << photo.name << ": djpeg decodes it, the program refuses it";
+    } else if (*photo.djpeg.status == 1) {
+        EXPECT_FALSE(isShown) << photo.name << ": djpeg refuses it (" << complaint
+                              << "), the program shows it";
+    } else if (*photo.djpeg.status == 2) {
+        std::cout << photo.name << ": djpeg decodes it with a warning (" << complaint
+                  << "): " << way << '\n';
+    } else {
+        ADD_FAILURE() << photo.name << ": djpeg's exit status " << *photo.djpeg.status;
+    }
+}
+
+// The copy's picture data, from its first scan on, are the photo's very bytes.
+void checkPictureData(const Photo& photo, const QByteArray& copy)
+{
+    if (!photo.head.firstScan) {
+        // Nothing to compare where djpeg finds no picture either.
+        if (photo.djpeg.status != 1)
+            std::cout << photo.name
+                      << ": no scan where its segments lead, picture data unchecked\n";
+        return;
+    }
+    const Head copyHead = readHead(copy);
+    if (!copyHead.firstScan) {
+        ADD_FAILURE() << photo.name << ": the copy's segments lead to no scan";
+        return;
+    }
+    EXPECT_TRUE(copy.sliced(*copyHead.firstScan) == photo.bytes.sliced(*photo.head.firstScan))
+        << photo.name << ": the copy's picture data differ from the photo's";
+}
+
+TEST(RealPhotos, ShownAsDjpegDecodesThemAndCopiedWithoutGps)
+{
+    const char* corpus = std::getenv("MIRAMIDO_TEST_PHOTOS");
+    if (corpus == nullptr || *corpus == '\0')
+        GTEST_SKIP() << "MIRAMIDO_TEST_PHOTOS names no folder of test photos "
+                        "(scripts/fetch-test-photos.sh fetches them)";
+    const std::vector<Photo> photos = readCorpus(QString::fromLocal8Bit(corpus));
+    ASSERT_FALSE(photos.empty()) << "no photos in " << corpus;
+
+    for (const Photo& photo : photos)
+        checkShown(photo);
+
+    TestFolder folder;
+    const QString copies = folder.qpath() + QStringLiteral("/copies");
+    {
+        platform::ExportFolder exportFolder(copies);
+        for (std::size_t i = 0; i < photos.size(); ++i) {
+            try {
+                exportFolder.copyIn(photos[i].path, QString::fromStdString(copyName(i)),
+                                    photo::readWithoutLocation);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << photos[i].name << ": not copied: " << error.what();
+            }
+        }
+        exportFolder.nameCopies();
+    }
+
+    const std::map<QString, QStringList> tagsOfCopies = gpsTags(copies);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const Photo& photo = photos[i];
+        const QString name = QString::fromStdString(copyName(i));
+        const QByteArray copy = readFile(copies + '/' + name);
+        if (!copy.isEmpty()) {
+            const auto tags = tagsOfCopies.find(name);
+            if (tags == tagsOfCopies.end())
+                ADD_FAILURE() << photo.name << ": exiftool did not read the copy";
+            else
+                EXPECT_TRUE(tags->second.isEmpty())
+                    << photo.name << ": the copy keeps " << tags->second.join(", ").toStdString();
+            checkPictureData(photo, copy);
+        } else if (!photo.bytes.isEmpty()) {
+            ADD_FAILURE() << photo.name << ": no copy";
+        }
+        EXPECT_TRUE(hashOf(readFile(photo.path)) == photo.hash) << photo.name << ": changed";
+    }
+
+    // Well above the decoder's ceiling, maxDecodeBytes, and the test's own few megabytes.
+    const std::optional<qint64> peak = peakMemoryBytes();
+    ASSERT_TRUE(peak) << "no VmHWM in /proc/self/status";
+    EXPECT_LT(*peak, qint64{1} << 30) << "peak memory";
+}
+
+} // namespace
