@@ -11,10 +11,12 @@
 #include "photo/picture.h"
 #include "platform/files.h"
 #include "start_bench.h"
+#include "window/window_font.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFont>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
@@ -197,25 +199,49 @@ double startChild(const QString& mode, const std::filesystem::path& photo)
     return secondsSince(start);
 }
 
-void BM_StartToWindow(benchmark::State& state)
+// Against the bare program (`reference` "bare"), and against the same
+// program with one caption in the window's font ("captioned"): the font
+// database that any window with text loads.
+void startToWindow(benchmark::State& state, const QString& reference, const char* figure,
+                   double goal)
 {
     const auto photo = Fixtures::photoFolder() / firstPhotoName;
     bool failed = false;
     const PairTimes t = timePair(
-        state, [] {}, [&] { failed = failed || startChild(QStringLiteral("bare"), photo) < 0; },
+        state, [] {}, [&] { failed = failed || startChild(reference, photo) < 0; },
         [&] { failed = failed || startChild(QStringLiteral("ours"), photo) < 0; });
     if (failed) {
         state.SkipWithError("a child process failed");
         return;
     }
     state.counters["ratio"] = t.ratio();
-    recordFigure(
-        {"9. Start with a photo on the command line (a new process to its painted window, the "
-         "picture later), against a bare QApplication + QMainWindow + QLabel program",
-         printed("%.2fx the time", t.ratio()), t.ratio(), "at most 1.15x", true, t.ratio() <= 1.15,
-         printed("%.1f ms against %.1f ms", t.medianOurs() * 1e3, t.medianReference() * 1e3)});
+    recordFigure({figure, printed("%.2fx the time", t.ratio()), t.ratio(),
+                  printed("at most %.2fx", goal), true, t.ratio() <= goal,
+                  printed("%.1f ms against %.1f ms", t.medianOurs() * 1e3,
+                          t.medianReference() * 1e3)});
+}
+
+void BM_StartToWindow(benchmark::State& state)
+{
+    startToWindow(state, QStringLiteral("bare"),
+                  "9. Start with a photo on the command line (a new process to its painted "
+                  "window, the picture later), against a bare QApplication + QMainWindow + QLabel "
+                  "program",
+                  1.15);
 }
 BENCHMARK(BM_StartToWindow)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+
+void BM_StartToWindowAgainstCaption(benchmark::State& state)
+{
+    startToWindow(state, QStringLiteral("captioned"),
+                  "9b. The same start, against the bare program drawing one caption in the "
+                  "window's font",
+                  1.10);
+}
+BENCHMARK(BM_StartToWindowAgainstCaption)
+    ->UseManualTime()
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -225,13 +251,21 @@ int startChild(int argc, char* argv[])
     if (argc != 4)
         return 2;
     QApplication app(argc, argv);
-    if (std::string_view(argv[2]) == "bare") {
+    const std::string_view mode(argv[2]);
+    if (mode == "bare" || mode == "captioned") {
         QMainWindow window;
         auto label = std::make_unique<QLabel>();
         QPixmap picture(box);
         picture.fill(Qt::gray);
         label->setPixmap(picture);
         window.setCentralWidget(label.release());
+        if (mode == "captioned") {
+            QFont font(QString::fromLatin1(windowFontFamily));
+            font.setPixelSize(12);
+            auto* caption = new QLabel(QStringLiteral("FILE名："), &window); // the window owns it
+            caption->setFont(font);
+            caption->move(8, 8);
+        }
         window.show();
         window.repaint();
         QApplication::processEvents();
