@@ -36,11 +36,11 @@ bool run(std::vector<std::string> args)
 // cp as a user would run it, keeping the times as the export does, then the
 // copies on the disk with one sync of their file system, as the export has
 // them before they take their names.
-bool runCp(const std::vector<std::string>& names, const std::filesystem::path& target)
+bool runCp(const std::vector<std::string>& sources, const std::filesystem::path& target)
 {
     std::filesystem::create_directory(target);
     std::vector<std::string> copy{"cp", "--preserve=timestamps"};
-    copy.insert(copy.end(), names.begin(), names.end());
+    copy.insert(copy.end(), sources.begin(), sources.end());
     copy.push_back(target.string());
     return run(copy) && run({"sync", "--file-system", target.string()});
 }
@@ -60,15 +60,16 @@ void timeExport(benchmark::State& state, const std::filesystem::path& folder, co
 {
     const QString path = QString::fromStdString(folder.string());
     auto photoAlbum = std::make_unique<album::Album>();
-    // Opening makes the folder current, as the export needs.
     if (photoAlbum->open({path, path}) != album::Album::OpenResult::Opened ||
         photoAlbum->count() != photoCount) {
         state.SkipWithError("the photo folder did not scan");
         return;
     }
-    std::vector<std::string> names;
+    // Full paths: the export, too, works by the folder's path, never
+    // through the current directory.
+    std::vector<std::string> sources;
     for (const album::Photo& photo : photoAlbum->photos())
-        names.push_back(photo.fileName.toStdString());
+        sources.push_back((folder / photo.fileName.toStdString()).string());
 
     const auto showcase = folder / album::outputFolder.toStdString();
     const auto cpTarget = Fixtures::scratch("cp-target");
@@ -77,16 +78,16 @@ void timeExport(benchmark::State& state, const std::filesystem::path& folder, co
     const auto clear = [&] {
         // Each run starts from an empty target; a copy left behind would
         // only be dropped from the cache, never written, once removed.
-        if (std::filesystem::exists(showcase) && filesIn(showcase) != names.size() + 1)
+        if (std::filesystem::exists(showcase) && filesIn(showcase) != sources.size() + 1)
             copied = false;
-        if (std::filesystem::exists(cpTarget) && filesIn(cpTarget) != names.size())
+        if (std::filesystem::exists(cpTarget) && filesIn(cpTarget) != sources.size())
             copied = false;
         std::filesystem::remove_all(showcase);
         std::filesystem::remove_all(cpTarget);
         ::sync();
     };
     const PairTimes t = timePair(
-        state, clear, [&] { copied = runCp(names, cpTarget) && copied; },
+        state, clear, [&] { copied = runCp(sources, cpTarget) && copied; },
         [&] {
             album::exportAlbum(photoAlbum->photos(), photoAlbum->folderPath(),
                                photoAlbum->folder().shownPath, platform::programFolder(), dialogs);
@@ -98,9 +99,8 @@ void timeExport(benchmark::State& state, const std::filesystem::path& folder, co
     }
     const double ratio = t.ratio();
     state.counters["of_cp"] = ratio;
-    const double megabytes =
-        static_cast<double>(std::filesystem::file_size(folder / names.front())) *
-        static_cast<double>(names.size()) / 1e6;
+    const double megabytes = static_cast<double>(std::filesystem::file_size(sources.front())) *
+                             static_cast<double>(sources.size()) / 1e6;
     recordFigure({what, printed("%.2fx the time of cp", ratio), ratio,
                   printed("at most %.2fx", goal), true, ratio <= goal,
                   printed("%.0f ms against %.0f ms for cp (%.0f MB)", t.medianOurs() * 1e3,

@@ -1,4 +1,4 @@
-// Scanning: opening the album (entering the folder, scan and sort) against a
+// Scanning: opening the album (scan and sort) against a
 // bare directory listing of the same folder of 201 photos among 20,000 other
 // files.
 
@@ -12,10 +12,10 @@ namespace bench {
 
 namespace {
 
-std::size_t bareListing()
+std::size_t bareListing(const std::string& folder)
 {
     std::size_t bytes = 0;
-    DIR* dir = opendir(".");
+    DIR* dir = opendir(folder.c_str());
     if (!dir)
         return 0;
     while (const dirent* entry = readdir(dir))
@@ -29,14 +29,14 @@ void BM_ScanFolder(benchmark::State& state)
     const QString path = QString::fromStdString(Fixtures::scanFolder().string());
     const album::WorkFolder folder{path, path};
     auto photoAlbum = std::make_unique<album::Album>();
-    // Opening makes the folder current, where the bare listing looks too.
     if (photoAlbum->open(folder) != album::Album::OpenResult::Opened ||
         photoAlbum->count() != photoCount) {
         state.SkipWithError("the scan did not find the photos");
         return;
     }
     const PairTimes t = timePair(
-        state, [] {}, [] { benchmark::DoNotOptimize(bareListing()); },
+        state, [] {},
+        [&] { benchmark::DoNotOptimize(bareListing(Fixtures::scanFolder().string())); },
         [&] { benchmark::DoNotOptimize(photoAlbum->open(folder)); });
     const double ratio = t.ratio();
     state.counters["of_listing"] = ratio;
