@@ -3,6 +3,7 @@
 // system hands them over; bytes that are not UTF-8 stay as raw bytes.
 
 #include "album/work_folder.h"
+#include "fuzz_check.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
 
@@ -22,14 +23,6 @@ void removeTree()
 {
     std::error_code error;
     std::filesystem::remove_all(tree, error);
-}
-
-void check(bool holds, const char* what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
 }
 
 } // namespace

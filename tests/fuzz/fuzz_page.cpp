@@ -4,6 +4,7 @@
 // link cannot break out of its attribute or its path.
 
 #include "album/album_page.h"
+#include "fuzz_check.h"
 #include "platform/ansi_text.h"
 #include "platform/date_text.h"
 #include "platform/native_names.h"
@@ -17,14 +18,6 @@
 #include <vector>
 
 namespace {
-
-void check(bool holds, const char* what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
 
 // The next part of the input, up to the separator "\0\1".
 std::string_view take(std::string_view& rest)

@@ -2,25 +2,12 @@
 // it must never read or write outside them, never touch the picture data,
 // and what it gives must hold no position that it would find again.
 
+#include "fuzz_check.h"
 #include "photo/photo_location.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <vector>
-
-namespace {
-
-void check(bool holds, const char* what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,25 +3,12 @@
 // thumbnail, the end) must never read outside what they are given, and a
 // picture, when there is one, is exactly the box.
 
+#include "fuzz_check.h"
 #include "photo/picture.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-void check(bool holds, const char* what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
