@@ -809,6 +809,78 @@ std::vector<platform::Patch> laterPictures(Bytes original, std::vector<std::uint
     return patches;
 }
 
+// The size of the file that `readAt` reads, found by reading: a few reads
+// of a byte.
+std::uint64_t sizeOf(const platform::ReadAt& readAt)
+{
+    std::array<std::uint8_t, 1> byte{};
+    std::uint64_t inside = 0; // a byte there
+    std::uint64_t beyond = 1; // none
+    while (readAt(beyond - 1, byte) == 1) {
+        inside = beyond;
+        beyond *= 2;
+    }
+    while (beyond - inside > 1) {
+        const std::uint64_t middle = inside + (beyond - inside) / 2;
+        (readAt(middle - 1, byte) == 1 ? inside : beyond) = middle;
+    }
+    return inside;
+}
+
+// Patches that take the IPTC places out of the AFCP trailers near the end
+// of the file, which some news agencies' tools write, also among other
+// trailers: each IPTC block keeps its size, zeros after the datasets that
+// stay. A trailer is known by its footer, its signature and where it
+// starts, that leads to its header, the same signature.
+std::vector<platform::Patch> trailerPatches(const platform::ReadAt& readAt, std::uint64_t from)
+{
+    constexpr std::size_t entrySize = 12;
+    constexpr std::uint64_t searched = std::uint64_t{1} << 20;
+    const std::uint64_t size = sizeOf(readAt);
+    if (size <= from)
+        return {};
+    const std::uint64_t tailAt = size - std::min(size - from, searched);
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(size - tailAt));
+    tail.resize(readAt(tailAt, tail));
+    const std::string_view text = textOf(tail);
+    std::vector<platform::Patch> patches;
+    std::uint64_t patched = tailAt; // patches stay in order, none over another
+    for (std::size_t footer = text.find("AXS"); footer != std::string_view::npos;
+         footer = text.find("AXS", footer + 1)) {
+        if (footer + 8 > tail.size() || (text[footer + 3] != '!' && text[footer + 3] != '*'))
+            continue;
+        const std::uint64_t start = bigEndian(Bytes(tail).subspan(footer + 4, 4));
+        if (start < patched || start + 12 > tailAt + footer ||
+            text.substr(static_cast<std::size_t>(start - tailAt), 4) != text.substr(footer, 4))
+            continue;
+        const Bytes header = Bytes(tail).subspan(static_cast<std::size_t>(start - tailAt));
+        const std::size_t count = bigEndian(header.subspan(6, 2));
+        if (12 + count * entrySize > header.size())
+            continue;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Bytes entry = header.subspan(12 + i * entrySize, entrySize);
+            const std::uint64_t length = bigEndian(entry.subspan(4, 4));
+            const std::uint64_t at = bigEndian(entry.subspan(8, 4));
+            if (textOf(entry.first(4)) != "IPTC" || at < patched ||
+                at + length > tailAt + tail.size())
+                continue;
+            const Bytes iptc = Bytes(tail).subspan(static_cast<std::size_t>(at - tailAt),
+                                                   static_cast<std::size_t>(length));
+            std::vector<std::uint8_t> kept;
+            try {
+                kept = withoutPlaceDatasets(iptc);
+            } catch (const Unreadable&) {
+            }
+            if (kept.size() == iptc.size())
+                continue;
+            kept.resize(iptc.size(), 0);
+            patches.push_back({at, std::move(kept)});
+            patched = at + length;
+        }
+    }
+    return patches;
+}
+
 // The copy's head and patches for the file whose head is at the start of
 // `start`, read further through `readAt`.
 std::optional<LocationFreeHead> locationFree(Bytes start, const platform::ReadAt& readAt)
@@ -836,6 +908,10 @@ std::optional<LocationFreeHead> locationFree(Bytes start, const platform::ReadAt
     std::vector<std::uint8_t> bytes =
         head ? std::move(*head) : std::vector<std::uint8_t>(original.begin(), original.end());
     std::vector<platform::Patch> patches = laterPictures(original, bytes, readAt);
+    const std::uint64_t trailerFrom =
+        patches.empty() ? original.size() : patches.back().offset + patches.back().bytes.size();
+    for (platform::Patch& patch : trailerPatches(readAt, trailerFrom))
+        patches.push_back(std::move(patch));
     if (!head && patches.empty())
         return std::nullopt;
     return LocationFreeHead{std::move(bytes), original.size(), std::move(patches)};

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -458,6 +459,19 @@ QByteArray multiPicture(const QByteArray& before, const QByteArray& second)
     return jpeg.left(2) + before + mpf + jpeg.mid(2) + second;
 }
 
+// `jpeg` followed by an AFCP trailer that holds `iptc`, as news agencies'
+// tools append one.
+QByteArray withAfcpTrailer(const QByteArray& jpeg, const QByteArray& iptc)
+{
+    const TiffMaker bigEndian(true);
+    const auto start = static_cast<std::uint32_t>(jpeg.size());
+    const QByteArray header = "AXS!" + bigEndian.encoded(2, 1) + bigEndian.encoded(2, 1) +
+                              bigEndian.encoded(4, 0) + "IPTC" +
+                              bigEndian.encoded(4, static_cast<std::uint32_t>(iptc.size())) +
+                              bigEndian.encoded(4, start + 24);
+    return jpeg + header + iptc + "AXS!" + bigEndian.encoded(4, start) + bigEndian.encoded(4, 0);
+}
+
 bool exiftool(const QStringList& arguments)
 {
     QProcess process;
@@ -507,7 +521,9 @@ bool namesThePlace(const QString& key)
                                    "XMP-photoshop:Country",
                                    "XMP-iptcCore:Location",
                                    "XMP-iptcCore:CountryCode"};
-    const QString name = key.startsWith("Doc") ? key.mid(key.indexOf(':') + 1) : key;
+    QString name = key.startsWith("Doc") ? key.mid(key.indexOf(':') + 1) : key;
+    // A second IPTC block is group IPTC2.
+    name.replace(QRegularExpression("^IPTC\\d+:"), "IPTC:");
     return name.contains("GPS", Qt::CaseInsensitive) || names.contains(name) ||
            name.startsWith("XMP-iptcExt:Location");
 }
@@ -881,6 +897,17 @@ INSTANTIATE_TEST_SUITE_P(
                  exiftoolPhoto(folder, exiftoolPosition));
          },
          Kept::OrientationOnly, Systems::Posix},
+        {"iptc place in an afcp trailer",
+         [](const TestFolder&) {
+             return withAfcpTrailer(photo(exifSegment({.gps = GpsPointer::None})),
+                                    iptcKept() + iptcPlace());
+         },
+         Kept::AllButPosition},
+        {"afcp trailer without a place",
+         [](const TestFolder&) {
+             return withAfcpTrailer(photo(exifSegment({.gps = GpsPointer::None})), iptcKept());
+         },
+         Kept::Everything},
         {"multi-picture file without a position",
          [](const TestFolder&) {
              return multiPicture(exifSegment({.gps = GpsPointer::None}),
