@@ -835,7 +835,7 @@ std::uint64_t sizeOf(const platform::ReadAt& readAt)
 std::vector<platform::Patch> trailerPatches(const platform::ReadAt& readAt, std::uint64_t from)
 {
     constexpr std::size_t entrySize = 12;
-    constexpr std::uint64_t searched = std::uint64_t{1} << 20;
+    constexpr std::uint64_t searched = std::uint64_t{1} << 16;
     const std::uint64_t size = sizeOf(readAt);
     if (size <= from)
         return {};
