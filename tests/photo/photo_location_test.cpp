@@ -446,17 +446,19 @@ QByteArray mpfSegment(std::uint32_t firstSize, std::uint32_t secondSize, std::ui
     return segment('\xE2', QByteArray("MPF\0", 4) + tiff.tiff());
 }
 
-// A multi-picture file as cameras write one: the first picture with `before`
-// and its index after them, then `second`, a whole JPEG.
-QByteArray multiPicture(const QByteArray& before, const QByteArray& second)
+// A multi-picture file as cameras write one: the first picture with `before`,
+// its index and `after`, then `second`, a whole JPEG.
+QByteArray multiPicture(const QByteArray& before, const QByteArray& second,
+                        const QByteArray& after = {})
 {
     const QByteArray jpeg = encodeImage(redLeftBlueRight());
     const qsizetype mpfSize = mpfSegment(0, 0, 0).size();
-    const auto firstSize = static_cast<std::uint32_t>(jpeg.size() + before.size() + mpfSize);
+    const auto firstSize =
+        static_cast<std::uint32_t>(jpeg.size() + before.size() + mpfSize + after.size());
     const auto header = static_cast<std::uint32_t>(2 + before.size() + 8);
     const QByteArray mpf =
         mpfSegment(firstSize, static_cast<std::uint32_t>(second.size()), firstSize - header);
-    return jpeg.left(2) + before + mpf + jpeg.mid(2) + second;
+    return jpeg.left(2) + before + mpf + after + jpeg.mid(2) + second;
 }
 
 // `jpeg` followed by an AFCP trailer that holds `iptc`, as news agencies'
@@ -884,9 +886,11 @@ INSTANTIATE_TEST_SUITE_P(
          Kept::AllButPosition, Systems::Posix},
         {"multi-picture file, both positioned, the head shorter",
          [](const TestFolder& folder) {
-             return multiPicture(exifSegment({.bigEndian = true}) +
-                                     photoshopSegment(iptcResource(iptcKept() + iptcPlace())),
-                                 exiftoolPhoto(folder, exiftoolPosition));
+             // One place before the index, one after it: the later picture is
+             // nearer to the index.
+             const QByteArray place = photoshopSegment(iptcResource(iptcKept() + iptcPlace()));
+             return multiPicture(exifSegment({.bigEndian = true}) + place,
+                                 exiftoolPhoto(folder, exiftoolPosition), place);
          },
          Kept::AllButPlace, Systems::Posix},
         {"multi-picture file, the first unreadable",
