@@ -656,6 +656,43 @@ std::optional<std::vector<std::uint8_t>> withoutIptcPlaces(Bytes head,
     return edited;
 }
 
+// The IPTC place datasets of the Photoshop segments of `head` taken out in
+// place, zeros after the datasets that stay; a digest that matched is
+// brought up to date. Throws Unreadable.
+bool blankIptcPlaces(MutableBytes head, const std::vector<Segment>& segments)
+{
+    bool blanked = false;
+    for (const Segment& segment : segments) {
+        if (segment.kind != Kind::Photoshop)
+            continue;
+        if (segment.truncated)
+            throw Unreadable{};
+        const MutableBytes payload = head.subspan(segment.payload, segment.end - segment.payload);
+        const MutableBytes block = payload.subspan(textOf(payload).starts_with(photoshopHeader)
+                                                       ? photoshopHeader.size()
+                                                       : oldPhotoshopHeader.size());
+        const std::vector<Resource> resources = resourcesOf(block);
+        for (const Resource& resource : resources) {
+            if (resource.id != iptcResource)
+                continue;
+            const MutableBytes iim = block.subspan(resource.data, resource.size);
+            std::vector<std::uint8_t> kept = withoutPlaceDatasets(iim);
+            if (kept.size() == iim.size())
+                continue;
+            kept.resize(iim.size(), 0);
+            const std::vector<std::uint8_t> oldDigest = md5({{iim.begin(), iim.end()}});
+            std::ranges::copy(kept, iim.begin());
+            for (const Resource& digest : resources)
+                if (digest.id == iptcDigestResource && digest.size == digestSize &&
+                    std::ranges::equal(block.subspan(digest.data, digestSize), oldDigest))
+                    std::ranges::copy(md5({kept}),
+                                      block.begin() + static_cast<std::ptrdiff_t>(digest.data));
+            blanked = true;
+        }
+    }
+    return blanked;
+}
+
 // True while the segments before the picture data reach past `start`, the
 // first bytes of a longer file.
 bool needsMore(std::span<const std::uint8_t> start)
@@ -724,7 +761,7 @@ std::optional<PictureOffsets> pictureOffsetsIn(Bytes head)
 }
 
 // Same-length edits of a later picture's head at `offset` in the file: its
-// EXIF GPS taken out, its XMP blanked; metadata that cannot be followed is
+// EXIF GPS taken out, its XMP and IPTC places blanked; metadata that cannot be followed is
 // zeroed whole. `end` is where its head ends in the file.
 std::vector<platform::Patch> laterPicturePatches(const platform::ReadAt& readAt,
                                                  std::uint64_t offset, std::uint64_t& end)
@@ -736,11 +773,15 @@ std::vector<platform::Patch> laterPicturePatches(const platform::ReadAt& readAt,
     const Walk walk = walkSegments(original);
     std::vector<std::uint8_t> edited = original;
     std::optional<std::uint16_t> unused;
+    const auto edit = [&](std::vector<std::uint8_t>& bytes) {
+        const bool positions = removePositions(bytes, walk.segments, unused);
+        return blankIptcPlaces(bytes, walk.segments) || positions;
+    };
     try {
-        if (!removePositions(edited, walk.segments, unused))
+        if (!edit(edited))
             return {};
         std::vector<std::uint8_t> again = edited;
-        if (removePositions(again, walk.segments, unused))
+        if (edit(again))
             throw Unreadable{};
     } catch (const Unreadable&) {
         edited = original;

@@ -605,6 +605,21 @@ const QStringList exiftoolPosition{
     "-GPSLongitudeRef=E",     "-GPSAltitude=40",          "-GPSAltitudeRef=0",
     "-Orientation#=6",        "-Model=Miramido Test Cam", "-DateTimeOriginal=2026:05:04 10:20:30"};
 
+// The place in IPTC, with Photoshop's digest, and in XMP, as exiftool writes
+// it.
+const QStringList exiftoolPlace{"-IPTC:City=Testcity",
+                                "-IPTC:Sub-location=Testsub",
+                                "-IPTC:Province-State=Testprov",
+                                "-IPTC:Country-PrimaryLocationCode=XQZ",
+                                "-IPTC:Country-PrimaryLocationName=Testland",
+                                "-IPTC:Keywords=one",
+                                "-IPTC:Keywords=two",
+                                "-XMP-photoshop:City=Testcity",
+                                "-XMP-photoshop:Country=Testland",
+                                "-XMP-iptcExt:LocationShownCity=Testcity",
+                                "-XMP-iptcCore:Location=Testsub",
+                                "-IPTCDigest=new"};
+
 QImageIOHandler::Transformations transformationOf(const QByteArray& jpeg)
 {
     QBuffer file;
@@ -678,7 +693,7 @@ TEST_P(LocationFreeCopy, HoldsNoPositionAndTheSamePicture)
     EXPECT_EQ(after->value("IFD0:Orientation"), before->value("IFD0:Orientation"));
     // The later pictures are found where they are now, without a position.
     std::optional<QJsonObject> laterBefore = laterPictureTagsOf(source);
-    const std::optional<QJsonObject> laterAfter = laterPictureTagsOf(copy);
+    std::optional<QJsonObject> laterAfter = laterPictureTagsOf(copy);
     ASSERT_TRUE(laterBefore && laterAfter);
     EXPECT_EQ(laterAfter->isEmpty(), !original.contains(QByteArray("MPF\0", 4)));
     for (const QString& key : laterAfter->keys())
@@ -687,6 +702,20 @@ TEST_P(LocationFreeCopy, HoldsNoPositionAndTheSamePicture)
         EXPECT_FALSE(after->contains("ExifTool:Warning"))
             << after->value("ExifTool:Warning").toString().toStdString();
         return;
+    }
+    for (const QString& key : laterBefore->keys()) {
+        if (!key.endsWith(":Photoshop:IPTCDigest"))
+            continue;
+        // A digest that matched the later picture's IPTC matches it still.
+        const QString current = key.section(':', 0, 0) + ":File:CurrentIPTCDigest";
+        if (laterBefore->value(key) == laterBefore->value(current))
+            EXPECT_EQ(laterAfter->value(key), laterAfter->value(current)) << key.toStdString();
+        else
+            EXPECT_EQ(laterAfter->value(key), laterBefore->value(key)) << key.toStdString();
+        for (QJsonObject* tags : {&*laterBefore, &*laterAfter}) {
+            tags->remove(key);
+            tags->remove(current);
+        }
     }
     for (const QString& key : laterBefore->keys())
         if (namesThePlace(key))
@@ -864,18 +893,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"written by exiftool, places in iptc and xmp with a digest",
          [](const TestFolder& folder) {
              return exiftoolPhoto(
-                 folder, exiftoolPosition + QStringList{"-IPTC:City=Testcity",
-                                                        "-IPTC:Sub-location=Testsub",
-                                                        "-IPTC:Province-State=Testprov",
-                                                        "-IPTC:Country-PrimaryLocationCode=XQZ",
-                                                        "-IPTC:Country-PrimaryLocationName=Testland",
-                                                        "-IPTC:Keywords=one",
-                                                        "-IPTC:Keywords=two",
-                                                        "-XMP-photoshop:City=Testcity",
-                                                        "-XMP-photoshop:Country=Testland",
-                                                        "-XMP-iptcExt:LocationShownCity=Testcity",
-                                                        "-XMP-iptcCore:Location=Testsub",
-                                                        "-IPTCDigest=new"});
+                 folder, exiftoolPosition + exiftoolPlace);
          },
          Kept::AllButPlace, Systems::Posix},
         {"multi-picture file, the second positioned",
@@ -893,6 +911,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  exiftoolPhoto(folder, exiftoolPosition), place);
          },
          Kept::AllButPlace, Systems::Posix},
+        {"multi-picture file, the second naming its place",
+         [](const TestFolder& folder) {
+             return multiPicture(exifSegment({.gps = GpsPointer::None}),
+                                 exiftoolPhoto(folder, exiftoolPosition + exiftoolPlace));
+         },
+         Kept::AllButPosition, Systems::Posix},
         {"multi-picture file, the first unreadable",
          [](const TestFolder& folder) {
              return multiPicture(
