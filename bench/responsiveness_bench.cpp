@@ -215,10 +215,10 @@ void startToWindow(benchmark::State& state, const QString& reference, const char
         return;
     }
     state.counters["ratio"] = t.ratio();
-    recordFigure({figure, printed("%.2fx the time", t.ratio()), t.ratio(),
-                  printed("at most %.2fx", goal), true, t.ratio() <= goal,
-                  printed("%.1f ms against %.1f ms", t.medianOurs() * 1e3,
-                          t.medianReference() * 1e3)});
+    recordFigure(
+        {figure, printed("%.2fx the time", t.ratio()), t.ratio(), printed("at most %.2fx", goal),
+         true, t.ratio() <= goal,
+         printed("%.1f ms against %.1f ms", t.medianOurs() * 1e3, t.medianReference() * 1e3)});
 }
 
 void BM_StartToWindow(benchmark::State& state)
