@@ -203,11 +203,9 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
         fail("not a file: " + from, EINVAL);
     // Read before the temporary exists: a photo that cannot be read leaves nothing.
     const std::optional<ReplacedHead> head =
-        editHead ? editHead(
-                       [&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
-                           return readAt(in.get(), offset, buffer, from);
-                       },
-                       static_cast<std::uint64_t>(st.st_size))
+        editHead ? editHead([&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+            return readAt(in.get(), offset, buffer, from);
+        })
                  : std::nullopt;
 
     // A new file of the user's, whatever the photo's own mode: a read-only
