@@ -3,7 +3,9 @@
 #include "exif.h"
 #include "tiff.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -20,9 +22,20 @@ constexpr std::uint8_t soi = 0xD8;
 constexpr std::uint8_t eoi = 0xD9;
 constexpr std::uint8_t sos = 0xDA;
 constexpr std::uint8_t app1 = 0xE1;
+constexpr std::uint8_t app2 = 0xE2;
+constexpr std::uint8_t app13 = 0xED;
 
 constexpr std::string_view xmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 constexpr std::string_view extendedXmpHeader{"http://ns.adobe.com/xmp/extension/\0", 35};
+constexpr std::string_view photoshopHeader{"Photoshop 3.0\0", 14};
+constexpr std::string_view oldPhotoshopHeader{"Adobe_Photoshop2.5:"};
+constexpr std::string_view mpfHeader{"MPF\0", 4};
+
+constexpr std::uint16_t iptcResource = 0x0404;
+constexpr std::uint16_t iptcDigestResource = 0x0425;
+constexpr std::size_t digestSize = 16;
+constexpr std::uint16_t mpEntryTag = 0xB002;
+constexpr std::size_t mpEntrySize = 16;
 
 constexpr std::uint16_t exifIfdTag = 0x8769;
 constexpr std::uint16_t gpsIfdTag = 0x8825;
@@ -41,6 +54,8 @@ enum class Kind
     Exif,
     Xmp,
     ExtendedXmp,
+    Photoshop, // IPTC among its resources
+    Mpf,       // the index of the pictures after the first
 };
 
 struct Segment
@@ -61,6 +76,11 @@ struct Walk
 
 Kind kindOf(std::uint8_t marker, std::string_view payload)
 {
+    if (marker == app13 &&
+        (payload.starts_with(photoshopHeader) || payload.starts_with(oldPhotoshopHeader)))
+        return Kind::Photoshop;
+    if (marker == app2 && payload.starts_with(mpfHeader))
+        return Kind::Mpf;
     if (marker != app1)
         return Kind::Other;
     if (isExif({reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()}))
@@ -205,7 +225,34 @@ bool isGpsName(std::string_view name)
                                            [](char a, char b) { return (a | 0x20) == b; });
 }
 
-// Overwrites every GPS property of an XMP packet, an element or an
+// A property that names the place: a city, a country, a location with all
+// inside it, under the prefixes that writers give these namespaces.
+bool isPlaceName(std::string_view name)
+{
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const std::string_view prefix = name.substr(0, colon);
+    const std::string_view local = name.substr(colon + 1);
+    const auto among = [&](std::initializer_list<std::string_view> names) {
+        return std::ranges::find(names, local) != names.end();
+    };
+    if (prefix == "photoshop")
+        return among({"City", "State", "Country"});
+    if (prefix == "Iptc4xmpCore")
+        return among({"Location", "CountryCode"});
+    if (prefix == "Iptc4xmpExt")
+        return among({"LocationCreated", "LocationShown", "Sublocation", "City", "ProvinceState",
+                      "CountryName", "CountryCode", "WorldRegion", "LocationName", "LocationId"});
+    return false;
+}
+
+bool isPositionName(std::string_view name)
+{
+    return isGpsName(name) || isPlaceName(name);
+}
+
+// Overwrites every GPS and place property of an XMP packet, an element or an
 // attribute, with blanks: the markup stays well-formed and the segment
 // keeps its length.
 bool blankXmpGps(MutableBytes packet)
@@ -280,10 +327,10 @@ bool blankXmpGps(MutableBytes packet)
             if (xml[p] != '"' && xml[p] != '\'')
                 throw Unreadable{};
             p = after(std::string_view(&xml[p], 1), p + 1);
-            if (isGpsName(attributeName))
+            if (isPositionName(attributeName))
                 blank(attribute, p);
         }
-        if (isGpsName(name)) {
+        if (isPositionName(name)) {
             if (!empty) {
                 const std::string closing = "</" + std::string(name);
                 std::size_t close = xml.find(closing, p);
@@ -366,7 +413,8 @@ std::vector<std::uint8_t> orientationSegment(std::uint16_t orientation)
             0,    0,    0,   0};                               // no next IFD
 }
 
-// The head without its EXIF and XMP segments, `inserted` in place of the first.
+// The head without its EXIF, XMP and Photoshop segments, `inserted` in place
+// of the first.
 std::vector<std::uint8_t> headWithoutMetadata(Bytes head, const std::vector<Segment>& segments,
                                               const std::vector<std::uint8_t>& inserted)
 {
@@ -374,7 +422,7 @@ std::vector<std::uint8_t> headWithoutMetadata(Bytes head, const std::vector<Segm
     bytes.reserve(head.size() + inserted.size());
     std::size_t kept = 0;
     for (const Segment& segment : segments) {
-        if (segment.kind == Kind::Other)
+        if (segment.kind == Kind::Other || segment.kind == Kind::Mpf)
             continue;
         bytes.insert(bytes.end(), head.begin() + static_cast<std::ptrdiff_t>(kept),
                      head.begin() + static_cast<std::ptrdiff_t>(segment.start));
@@ -410,6 +458,241 @@ bool removePositions(std::vector<std::uint8_t>& head, const std::vector<Segment>
     return blankExtendedXmpGps(head, segments) || edited;
 }
 
+std::uint32_t bigEndian(Bytes bytes)
+{
+    std::uint32_t value = 0;
+    for (const std::uint8_t byte : bytes)
+        value = value << 8 | byte;
+    return value;
+}
+
+void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, std::size_t size)
+{
+    for (std::size_t i = size; i-- > 0;)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+bool allZero(Bytes bytes)
+{
+    return std::ranges::all_of(bytes, [](std::uint8_t byte) { return byte == 0; });
+}
+
+// One resource of a Photoshop segment.
+struct Resource
+{
+    std::uint16_t id = 0;
+    std::size_t start = 0; // "8BIM", in the segment's resources
+    std::size_t data = 0;
+    std::size_t size = 0;
+    std::size_t end = 0; // after the data's padding
+};
+
+// The resources that `block` is made of, each whole in it; zeros may follow
+// them. Throws Unreadable, also for a resource that goes on in the next
+// segment.
+std::vector<Resource> resourcesOf(Bytes block)
+{
+    std::vector<Resource> resources;
+    std::size_t at = 0;
+    while (at < block.size()) {
+        const Bytes rest = block.subspan(at);
+        if (!textOf(rest).starts_with("8BIM")) {
+            if (!allZero(rest))
+                throw Unreadable{};
+            break;
+        }
+        if (rest.size() < 7)
+            throw Unreadable{};
+        Resource resource;
+        resource.id = static_cast<std::uint16_t>(bigEndian(rest.subspan(4, 2)));
+        resource.start = at;
+        const std::size_t name = (std::size_t{rest[6]} + 2) & ~std::size_t{1};
+        if (rest.size() < 6 + name + 4)
+            throw Unreadable{};
+        resource.size = bigEndian(rest.subspan(6 + name, 4));
+        resource.data = at + 6 + name + 4;
+        if (resource.size > block.size() - resource.data)
+            throw Unreadable{};
+        resource.end = std::min(resource.data + resource.size + resource.size % 2, block.size());
+        resources.push_back(resource);
+        at = resource.end;
+    }
+    return resources;
+}
+
+// The IPTC datasets of the place: content location code and name, city,
+// sub-location, province or state, country code and name.
+bool isPlaceDataset(std::uint8_t record, std::uint8_t dataset)
+{
+    constexpr std::array<std::uint8_t, 7> places{26, 27, 90, 92, 95, 100, 101};
+    return record == 2 && std::ranges::find(places, dataset) != places.end();
+}
+
+// The IPTC datasets of `iim` without those of the place, each that repeats
+// too. Throws Unreadable.
+std::vector<std::uint8_t> withoutPlaceDatasets(Bytes iim)
+{
+    std::vector<std::uint8_t> kept;
+    std::size_t at = 0;
+    while (at < iim.size()) {
+        const Bytes rest = iim.subspan(at);
+        if (rest[0] != 0x1C) {
+            if (!allZero(rest))
+                throw Unreadable{};
+            kept.insert(kept.end(), rest.begin(), rest.end()); // padding
+            break;
+        }
+        if (rest.size() < 5)
+            throw Unreadable{};
+        std::size_t header = 5;
+        std::size_t size = bigEndian(rest.subspan(3, 2));
+        if (size & 0x8000) { // the length's own length, then the length
+            const std::size_t digits = size & 0x7FFF;
+            if (digits == 0 || digits > 4 || rest.size() < 5 + digits)
+                throw Unreadable{};
+            size = bigEndian(rest.subspan(5, digits));
+            header += digits;
+        }
+        if (size > rest.size() - header)
+            throw Unreadable{};
+        if (!isPlaceDataset(rest[1], rest[2]))
+            kept.insert(kept.end(), rest.begin(),
+                        rest.begin() + static_cast<std::ptrdiff_t>(header + size));
+        at += header + size;
+    }
+    return kept;
+}
+
+std::vector<std::uint8_t> md5(const std::vector<std::vector<std::uint8_t>>& parts)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (const auto& part : parts)
+        hash.addData(QByteArrayView(part.data(), static_cast<qsizetype>(part.size())));
+    const QByteArray digest = hash.result();
+    return {digest.begin(), digest.end()};
+}
+
+// `head` with the IPTC place datasets taken out of its Photoshop segments,
+// which shrink; an IPTC digest that matched the IPTC before matches it
+// after. Nothing when no segment holds a place. Throws Unreadable.
+std::optional<std::vector<std::uint8_t>> withoutIptcPlaces(Bytes head,
+                                                           const std::vector<Segment>& segments)
+{
+    struct Block
+    {
+        const Segment* segment;
+        std::size_t at; // its resources, in the head
+        std::vector<Resource> resources;
+    };
+    std::vector<Block> blocks;
+    std::vector<std::vector<std::uint8_t>> before;
+    std::vector<std::vector<std::uint8_t>> after;
+    for (const Segment& segment : segments) {
+        if (segment.kind != Kind::Photoshop)
+            continue;
+        if (segment.truncated)
+            throw Unreadable{};
+        const Bytes payload = head.subspan(segment.payload, segment.end - segment.payload);
+        const std::size_t header = textOf(payload).starts_with(photoshopHeader)
+                                       ? photoshopHeader.size()
+                                       : oldPhotoshopHeader.size();
+        Block block{&segment, segment.payload + header, resourcesOf(payload.subspan(header))};
+        for (const Resource& resource : block.resources) {
+            if (resource.id != iptcResource)
+                continue;
+            const Bytes iim = head.subspan(block.at + resource.data, resource.size);
+            before.emplace_back(iim.begin(), iim.end());
+            after.push_back(withoutPlaceDatasets(iim));
+        }
+        blocks.push_back(std::move(block));
+    }
+    if (before == after)
+        return std::nullopt;
+    const std::vector<std::uint8_t> oldDigest = md5(before);
+    const std::vector<std::uint8_t> newDigest = md5(after);
+
+    std::vector<std::uint8_t> edited;
+    std::size_t copied = 0;
+    std::size_t iim = 0;
+    const auto copy = [&](std::size_t from, std::size_t to) {
+        edited.insert(edited.end(), head.begin() + static_cast<std::ptrdiff_t>(from),
+                      head.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    for (const Block& block : blocks) {
+        copy(copied, block.at);
+        const std::size_t payload = edited.size() - (block.at - block.segment->payload);
+        std::size_t end = block.at;
+        for (const Resource& resource : block.resources) {
+            const std::size_t at = block.at + resource.start;
+            const std::size_t data = block.at + resource.data;
+            copy(end, at);
+            end = block.at + resource.end;
+            if (resource.id == iptcResource) {
+                const std::vector<std::uint8_t>& iptc = after[iim++];
+                copy(at, data - 4);
+                appendBigEndian(edited, static_cast<std::uint32_t>(iptc.size()), 4);
+                edited.insert(edited.end(), iptc.begin(), iptc.end());
+                if (iptc.size() % 2 != 0)
+                    edited.push_back(0);
+                continue;
+            }
+            const Bytes digest = head.subspan(data, resource.size);
+            if (resource.id == iptcDigestResource && resource.size == digestSize &&
+                std::ranges::equal(digest, oldDigest)) {
+                copy(at, data);
+                edited.insert(edited.end(), newDigest.begin(), newDigest.end());
+                copy(data + digestSize, end);
+                continue;
+            }
+            copy(at, end);
+        }
+        copy(end, block.segment->end);
+        copied = block.segment->end;
+        const std::size_t length = edited.size() - payload + 2;
+        edited[payload - 2] = static_cast<std::uint8_t>(length >> 8);
+        edited[payload - 1] = static_cast<std::uint8_t>(length);
+    }
+    copy(copied, head.size());
+    return edited;
+}
+
+// The IPTC place datasets of the Photoshop segments of `head` taken out in
+// place, zeros after the datasets that stay; a digest that matched is
+// brought up to date. Throws Unreadable.
+bool blankIptcPlaces(MutableBytes head, const std::vector<Segment>& segments)
+{
+    bool blanked = false;
+    for (const Segment& segment : segments) {
+        if (segment.kind != Kind::Photoshop)
+            continue;
+        if (segment.truncated)
+            throw Unreadable{};
+        const MutableBytes payload = head.subspan(segment.payload, segment.end - segment.payload);
+        const MutableBytes block = payload.subspan(textOf(payload).starts_with(photoshopHeader)
+                                                       ? photoshopHeader.size()
+                                                       : oldPhotoshopHeader.size());
+        const std::vector<Resource> resources = resourcesOf(block);
+        for (const Resource& resource : resources) {
+            if (resource.id != iptcResource)
+                continue;
+            const MutableBytes iim = block.subspan(resource.data, resource.size);
+            std::vector<std::uint8_t> kept = withoutPlaceDatasets(iim);
+            if (kept.size() == iim.size())
+                continue;
+            kept.resize(iim.size(), 0);
+            const std::vector<std::uint8_t> oldDigest = md5({{iim.begin(), iim.end()}});
+            std::ranges::copy(kept, iim.begin());
+            for (const Resource& digest : resources)
+                if (digest.id == iptcDigestResource && digest.size == digestSize &&
+                    std::ranges::equal(block.subspan(digest.data, digestSize), oldDigest))
+                    std::ranges::copy(md5({kept}),
+                                      block.begin() + static_cast<std::ptrdiff_t>(digest.data));
+            blanked = true;
+        }
+    }
+    return blanked;
+}
+
 // True while the segments before the picture data reach past `start`, the
 // first bytes of a longer file.
 bool needsMore(std::span<const std::uint8_t> start)
@@ -417,50 +700,283 @@ bool needsMore(std::span<const std::uint8_t> start)
     return isJpeg(start) && walkSegments(start).ranOut;
 }
 
-} // namespace
-
-std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jpeg)
+// The first bytes of the file from `offset` on, as far as the segments
+// before its picture data reach.
+std::vector<std::uint8_t> readHead(const platform::ReadAt& readAt, std::uint64_t offset,
+                                   std::size_t first)
 {
-    if (!isJpeg(jpeg))
+    std::vector<std::uint8_t> start(first);
+    std::size_t got = readAt(offset, start);
+    while (got == start.size() && needsMore(start)) {
+        start.resize(start.size() * 2);
+        got += readAt(offset + got, std::span(start).subspan(got));
+    }
+    start.resize(got);
+    return start;
+}
+
+// The head edited, or nothing when it names no place. Throws Unreadable.
+std::optional<std::vector<std::uint8_t>> editedHead(Bytes head,
+                                                    std::optional<std::uint16_t>& orientation)
+{
+    const Walk walk = walkSegments(head);
+    std::vector<std::uint8_t> edited(head.begin(), head.end());
+    const bool inPlace = removePositions(edited, walk.segments, orientation);
+    if (auto shorter = withoutIptcPlaces(edited, walk.segments))
+        return shorter;
+    if (!inPlace)
         return std::nullopt;
-    const Walk walk = walkSegments(jpeg);
-    const Bytes original = jpeg.first(walk.end);
-    std::vector<std::uint8_t> head(original.begin(), original.end());
-    std::optional<std::uint16_t> orientation;
-    bool edited = false;
+    return edited;
+}
+
+// Where the MP entries of the first MPF segment of `head` give the offset of
+// a picture: in the head, with the MPF's TIFF header.
+struct PictureOffsets
+{
+    std::size_t tiff = 0;             // the MPF's TIFF header, in the head
+    std::vector<std::size_t> entries; // each picture's offset, in the TIFF structure
+};
+
+std::optional<PictureOffsets> pictureOffsetsIn(Bytes head)
+{
+    const Walk walk = walkSegments(head);
+    const auto mpf = std::ranges::find(walk.segments, Kind::Mpf, &Segment::kind);
+    if (mpf == walk.segments.end() || mpf->truncated)
+        return std::nullopt;
+    PictureOffsets offsets;
+    offsets.tiff = mpf->payload + mpfHeader.size();
+    const Tiff tiff(head.subspan(offsets.tiff, mpf->end - offsets.tiff));
+    const Ifd index(tiff, tiff.firstIfd());
+    const std::optional<std::size_t> entry = index.find(tiff, mpEntryTag);
+    if (!entry)
+        return offsets;
+    const std::uint32_t size = tiff.u32(*entry + 4);
+    if (tiff.u16(*entry + 2) != 7 || size % mpEntrySize != 0 || size <= 4)
+        throw Unreadable{};
+    const std::size_t at = tiff.u32(*entry + 8);
+    tiff.check(at, size);
+    for (std::size_t i = 0; i < size / mpEntrySize; ++i)
+        offsets.entries.push_back(at + i * mpEntrySize + 8);
+    return offsets;
+}
+
+// Same-length edits of a later picture's head at `offset` in the file: its
+// EXIF GPS taken out, its XMP and IPTC places blanked; metadata that cannot be followed is
+// zeroed whole. `end` is where its head ends in the file.
+std::vector<platform::Patch> laterPicturePatches(const platform::ReadAt& readAt,
+                                                 std::uint64_t offset, std::uint64_t& end)
+{
+    const std::vector<std::uint8_t> original = readHead(readAt, offset, std::size_t{1} << 16);
+    end = offset + original.size();
+    if (!isJpeg(original))
+        return {};
+    const Walk walk = walkSegments(original);
+    std::vector<std::uint8_t> edited = original;
+    std::optional<std::uint16_t> unused;
+    const auto edit = [&](std::vector<std::uint8_t>& bytes) {
+        const bool positions = removePositions(bytes, walk.segments, unused);
+        return blankIptcPlaces(bytes, walk.segments) || positions;
+    };
     try {
-        edited = removePositions(head, walk.segments, orientation);
+        if (!edit(edited))
+            return {};
+        std::vector<std::uint8_t> again = edited;
+        if (edit(again))
+            throw Unreadable{};
+    } catch (const Unreadable&) {
+        edited = original;
+        for (const Segment& segment : walk.segments)
+            if (segment.kind != Kind::Other && segment.kind != Kind::Mpf)
+                std::fill(edited.begin() + static_cast<std::ptrdiff_t>(segment.payload),
+                          edited.begin() + static_cast<std::ptrdiff_t>(segment.end), 0);
+    }
+    std::vector<platform::Patch> patches;
+    for (const Segment& segment : walk.segments) {
+        const auto from = edited.begin() + static_cast<std::ptrdiff_t>(segment.start);
+        const auto to = edited.begin() + static_cast<std::ptrdiff_t>(segment.end);
+        if (!std::equal(from, to, original.begin() + static_cast<std::ptrdiff_t>(segment.start)))
+            patches.push_back({offset + segment.start, {from, to}});
+    }
+    return patches;
+}
+
+// The patches of the pictures after the first that the MPF index of
+// `original`, the head, names; the index in `edited`, the head that stands
+// for it, made to find them where they are in the copy.
+std::vector<platform::Patch> laterPictures(Bytes original, std::vector<std::uint8_t>& edited,
+                                           const platform::ReadAt& readAt)
+{
+    std::optional<PictureOffsets> before;
+    std::optional<PictureOffsets> after;
+    try {
+        before = pictureOffsetsIn(original);
+        after = pictureOffsetsIn(edited);
+    } catch (const Unreadable&) {
+        return {}; // no later picture can be found
+    }
+    if (!before || !after || before->entries.size() != after->entries.size())
+        return {};
+    const Tiff index(original.subspan(before->tiff));
+    std::vector<std::uint64_t> pictures;
+    for (const std::size_t entry : before->entries)
+        if (const std::uint32_t offset = index.u32(entry); offset != 0)
+            pictures.push_back(std::uint64_t{before->tiff} + offset);
+    std::ranges::sort(pictures);
+    std::vector<platform::Patch> patches;
+    std::uint64_t covered = original.size();
+    for (const std::uint64_t picture : pictures) {
+        // One inside another's head or the first's is no picture of its own.
+        if (picture < covered)
+            continue;
+        for (platform::Patch& patch : laterPicturePatches(readAt, picture, covered))
+            patches.push_back(std::move(patch));
+    }
+
+    EditableTiff moved{std::span(edited).subspan(after->tiff)};
+    for (std::size_t i = 0; i < before->entries.size(); ++i) {
+        const std::uint64_t offset = index.u32(before->entries[i]);
+        if (offset == 0) {
+            // The first picture, as long as its head is now.
+            const std::uint64_t size = index.u32(before->entries[i] - 4);
+            if (size >= original.size())
+                moved.put32(after->entries[i] - 4,
+                            static_cast<std::uint32_t>(size - original.size() + edited.size()));
+            continue;
+        }
+        const std::uint64_t where =
+            before->tiff + offset - original.size() + edited.size() - after->tiff;
+        moved.put32(after->entries[i], static_cast<std::uint32_t>(where));
+    }
+    return patches;
+}
+
+// The size of the file that `readAt` reads, found by reading: a few reads
+// of a byte.
+std::uint64_t sizeOf(const platform::ReadAt& readAt)
+{
+    std::array<std::uint8_t, 1> byte{};
+    std::uint64_t inside = 0; // a byte there
+    std::uint64_t beyond = 1; // none
+    while (readAt(beyond - 1, byte) == 1) {
+        inside = beyond;
+        beyond *= 2;
+    }
+    while (beyond - inside > 1) {
+        const std::uint64_t middle = inside + (beyond - inside) / 2;
+        (readAt(middle - 1, byte) == 1 ? inside : beyond) = middle;
+    }
+    return inside;
+}
+
+// Patches that take the IPTC places out of the AFCP trailers near the end
+// of the file, which some news agencies' tools write, also among other
+// trailers: each IPTC block keeps its size, zeros after the datasets that
+// stay. A trailer is known by its footer, its signature and where it
+// starts, that leads to its header, the same signature.
+std::vector<platform::Patch> trailerPatches(const platform::ReadAt& readAt, std::uint64_t from)
+{
+    constexpr std::size_t entrySize = 12;
+    constexpr std::uint64_t searched = std::uint64_t{1} << 16;
+    const std::uint64_t size = sizeOf(readAt);
+    if (size <= from)
+        return {};
+    const std::uint64_t tailAt = size - std::min(size - from, searched);
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(size - tailAt));
+    tail.resize(readAt(tailAt, tail));
+    const std::string_view text = textOf(tail);
+    std::vector<platform::Patch> patches;
+    std::uint64_t patched = tailAt; // patches stay in order, none over another
+    for (std::size_t footer = text.find("AXS"); footer != std::string_view::npos;
+         footer = text.find("AXS", footer + 1)) {
+        if (footer + 8 > tail.size() || (text[footer + 3] != '!' && text[footer + 3] != '*'))
+            continue;
+        const std::uint64_t start = bigEndian(Bytes(tail).subspan(footer + 4, 4));
+        if (start < patched || start + 12 > tailAt + footer ||
+            text.substr(static_cast<std::size_t>(start - tailAt), 4) != text.substr(footer, 4))
+            continue;
+        const Bytes header = Bytes(tail).subspan(static_cast<std::size_t>(start - tailAt));
+        const std::size_t count = bigEndian(header.subspan(6, 2));
+        if (12 + count * entrySize > header.size())
+            continue;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Bytes entry = header.subspan(12 + i * entrySize, entrySize);
+            const std::uint64_t length = bigEndian(entry.subspan(4, 4));
+            const std::uint64_t at = bigEndian(entry.subspan(8, 4));
+            if (textOf(entry.first(4)) != "IPTC" || at < patched ||
+                at + length > tailAt + tail.size())
+                continue;
+            const Bytes iptc = Bytes(tail).subspan(static_cast<std::size_t>(at - tailAt),
+                                                   static_cast<std::size_t>(length));
+            std::vector<std::uint8_t> kept;
+            try {
+                kept = withoutPlaceDatasets(iptc);
+            } catch (const Unreadable&) {
+            }
+            if (kept.size() == iptc.size())
+                continue;
+            kept.resize(iptc.size(), 0);
+            patches.push_back({at, std::move(kept)});
+            patched = at + length;
+        }
+    }
+    return patches;
+}
+
+// The copy's head and patches for the file whose head is at the start of
+// `start`, read further through `readAt`.
+std::optional<LocationFreeHead> locationFree(Bytes start, const platform::ReadAt& readAt)
+{
+    if (!isJpeg(start))
+        return std::nullopt;
+    const Bytes original = start.first(walkSegments(start).end);
+    std::optional<std::uint16_t> orientation;
+    std::optional<std::vector<std::uint8_t>> head;
+    try {
+        head = editedHead(original, orientation);
         // Values that overlap the structure around them (as only a damaged
         // or a crafted block has them) may leave it unreadable or with a
         // position still in it: an edit counts only when a second finds
         // nothing left to do.
-        std::vector<std::uint8_t> again = head;
         std::optional<std::uint16_t> unused;
-        if (edited && removePositions(again, walk.segments, unused))
+        if (head && editedHead(*head, unused))
             throw Unreadable{};
     } catch (const Unreadable&) {
         std::vector<std::uint8_t> minimal;
         if (orientation)
             minimal = orientationSegment(*orientation);
-        return LocationFreeHead{headWithoutMetadata(original, walk.segments, minimal),
-                                original.size()};
+        head = headWithoutMetadata(original, walkSegments(original).segments, minimal);
     }
-    if (!edited)
+    std::vector<std::uint8_t> bytes =
+        head ? std::move(*head) : std::vector<std::uint8_t>(original.begin(), original.end());
+    std::vector<platform::Patch> patches = laterPictures(original, bytes, readAt);
+    const std::uint64_t trailerFrom =
+        patches.empty() ? original.size() : patches.back().offset + patches.back().bytes.size();
+    for (platform::Patch& patch : trailerPatches(readAt, trailerFrom))
+        patches.push_back(std::move(patch));
+    if (!head && patches.empty())
         return std::nullopt;
-    return LocationFreeHead{std::move(head), original.size()};
+    return LocationFreeHead{std::move(bytes), original.size(), std::move(patches)};
+}
+
+} // namespace
+
+std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jpeg)
+{
+    return locationFree(jpeg, [&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+        if (offset >= jpeg.size())
+            return std::size_t{0};
+        const std::size_t got =
+            std::min<std::size_t>(buffer.size(), jpeg.size() - static_cast<std::size_t>(offset));
+        std::copy_n(jpeg.begin() + static_cast<std::ptrdiff_t>(offset), got, buffer.begin());
+        return got;
+    });
 }
 
 std::optional<LocationFreeHead> readWithoutLocation(const platform::ReadAt& readAt)
 {
     // Enough for the metadata of most cameras and phones at one read.
-    std::vector<std::uint8_t> start(std::size_t{1} << 17);
-    std::size_t got = readAt(0, start);
-    while (got == start.size() && needsMore(start)) {
-        start.resize(start.size() * 2);
-        got += readAt(got, std::span(start).subspan(got));
-    }
-    start.resize(got);
-    return withoutLocation(start);
+    const std::vector<std::uint8_t> start = readHead(readAt, 0, std::size_t{1} << 17);
+    return locationFree(start, readAt);
 }
 
 } // namespace photo

@@ -10,18 +10,25 @@ namespace photo {
 
 // What a copy of a photo writes in place of the photo's first bytes so that
 // it tells nobody where the photo was taken; the rest of the file, the
-// picture data from its SOS marker on, follows as it is.
+// picture data from its SOS marker on, follows as it is, but for patches of
+// the same length in the metadata of later pictures and trailers.
 using LocationFreeHead = platform::ReplacedHead;
 
-// The head of `jpeg`, the first bytes of a file, without a position: the
-// EXIF GPS block taken out (its pointer in any IFD of the chain or the Exif
-// IFD removed, the block and its values zeroed; every other byte keeps its
-// offset, as maker notes need), the XMP's GPS properties overwritten with
-// blanks, in the extended XMP too (put together from its segments, put back
-// in place). Metadata that cannot be walked safely is left out whole, EXIF
-// and XMP, for a small EXIF block with the photo's orientation. Nothing when
-// the file carries no position, or is no JPEG: it is copied as it is.
-// `jpeg` holds the head whole, or else the whole file.
+// The head of `jpeg`, the first bytes of a file, without a position or a
+// place: the EXIF GPS block taken out (its pointer in any IFD of the chain or
+// the Exif IFD removed, the block and its values zeroed; every other byte
+// keeps its offset, as maker notes need), the XMP's GPS and place properties
+// overwritten with blanks, in the extended XMP too (put together from its
+// segments, put back in place), the IPTC place datasets taken out of
+// Photoshop's segments, which shrink (a digest that matched is brought up to
+// date). The pictures that a multi-picture index names after the first get
+// the same edits in place, as patches, and the index follows them where the
+// head got shorter; so do the IPTC blocks of AFCP trailers near the end.
+// Metadata that cannot be walked safely is left out whole, EXIF, XMP and
+// Photoshop's, for a small EXIF block with the photo's orientation. Nothing
+// when the file names no place, or is no JPEG: it is copied as it is.
+// `jpeg` holds the head whole, or else the whole file; later pictures and
+// trailers are found only in the whole file.
 std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jpeg);
 
 // Reads a file's head through `readAt` as far as withoutLocation needs, and

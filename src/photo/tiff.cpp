@@ -64,6 +64,13 @@ void EditableTiff::put16(std::size_t at, std::uint32_t value)
     writable_[at + 1] = bigEndian() ? low : high;
 }
 
+void EditableTiff::put32(std::size_t at, std::uint32_t value)
+{
+    check(at, 4);
+    for (std::size_t i = 0; i < 4; ++i)
+        writable_[at + (bigEndian() ? 3 - i : i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 void EditableTiff::zero(std::size_t at, std::size_t count)
 {
     check(at, count);

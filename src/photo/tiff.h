@@ -49,6 +49,7 @@ public:
     explicit EditableTiff(std::span<std::uint8_t> bytes) : Tiff(bytes), writable_(bytes) {}
 
     void put16(std::size_t at, std::uint32_t value);
+    void put32(std::size_t at, std::uint32_t value);
     void zero(std::size_t at, std::size_t count);
     // Moves `count` bytes from `from` to `to`, which may overlap.
     void move(std::size_t from, std::size_t to, std::size_t count);

@@ -3,6 +3,7 @@
 #include "ansi_text.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,13 +19,39 @@ namespace platform {
 // system's limit on name lengths. Only a complete copy gets the photo's name.
 inline const QString partialCopySuffix = QStringLiteral(".miramido-partial");
 
+// Bytes of the same length that a copy writes over its source's at `offset`.
+struct Patch
+{
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
 // What a copy writes in place of its source's first `replaced` bytes; the
-// rest of the source follows as it is.
+// rest of the source follows as it is, but for `patches`: past `replaced`,
+// in order, none overlapping another.
 struct ReplacedHead
 {
     std::vector<std::uint8_t> bytes;
     std::size_t replaced = 0;
+    std::vector<Patch> patches;
 };
+
+// Writes the parts of `patches` that fall in `chunk`, the source's bytes
+// from `offset` on, over them.
+inline void applyPatches(const std::vector<Patch>& patches, std::uint64_t offset,
+                         std::span<std::uint8_t> chunk)
+{
+    const std::uint64_t end = offset + chunk.size();
+    for (const Patch& patch : patches) {
+        const std::uint64_t from = std::max(patch.offset, offset);
+        const std::uint64_t to = std::min(patch.offset + patch.bytes.size(), end);
+        if (from >= to)
+            continue;
+        std::copy_n(patch.bytes.begin() + static_cast<std::ptrdiff_t>(from - patch.offset),
+                    static_cast<std::size_t>(to - from),
+                    chunk.begin() + static_cast<std::ptrdiff_t>(from - offset));
+    }
+}
 
 // Reads a source's bytes at an offset into a buffer: the bytes read, fewer
 // only at the end of the file. Throws FileError.

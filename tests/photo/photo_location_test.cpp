@@ -10,10 +10,12 @@
 #include "support/test_pictures.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -158,7 +160,11 @@ private:
         int next = -1;
     };
 
-    static std::size_t unitSize(std::uint16_t type) { return type == 3 ? 2 : type >= 4 ? 4 : 1; }
+    // BYTE, ASCII and UNDEFINED values are single bytes.
+    static std::size_t unitSize(std::uint16_t type)
+    {
+        return type == 3 ? 2 : type == 4 || type == 5 ? 4 : 1;
+    }
 
     static std::size_t sizeOf(const Block& block)
     {
@@ -284,7 +290,7 @@ QByteArray xmpSegment(bool withPosition, bool extended = false)
 
 // An extended XMP packet in two segments, the position cut in two between
 // them, as a phone writes depth maps and the like that do not fit in one.
-QByteArray extendedXmpSegments(bool withPosition)
+QByteArray extendedXmpSegments(bool withPosition, bool withPlace = false)
 {
     const QByteArray guid("0123456789ABCDEF0123456789ABCDEF");
     QByteArray xml = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">
@@ -293,9 +299,13 @@ QByteArray extendedXmpSegments(bool withPosition)
     xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Label="extended">)";
     if (withPosition)
         xml += "<exif:GPSLatitude>" + xmpLatitude + "</exif:GPSLatitude>";
+    if (withPlace)
+        xml += "<photoshop:City xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">"
+               "Testcity</photoshop:City>";
     xml += "</rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
     const TiffMaker bigEndian(true);
-    const qsizetype half = xml.indexOf("GPSLatitude>") + 5;
+    const qsizetype half =
+        withPlace ? xml.indexOf("Testcity") + 4 : xml.indexOf("GPSLatitude>") + 5;
     QByteArray segments;
     for (const qsizetype offset : {qsizetype{0}, half}) {
         const QByteArray part = offset == 0 ? xml.left(half) : xml.mid(half);
@@ -305,6 +315,105 @@ QByteArray extendedXmpSegments(bool withPosition)
                                 bigEndian.encoded(4, static_cast<std::uint32_t>(offset)) + part);
     }
     return segments;
+}
+
+// Words of a place that occur nowhere else in a photo.
+const QByteArrayList placeWords{"Testcity", "Testsub",     "Testprov",
+                                "Testland", "Testcontent", "Testregion"};
+
+QByteArray iptcDataset(std::uint8_t record, std::uint8_t dataset, const QByteArray& data)
+{
+    const TiffMaker bigEndian(true);
+    return QByteArray("\x1C", 1) + static_cast<char>(record) + static_cast<char>(dataset) +
+           bigEndian.encoded(2, static_cast<std::uint32_t>(data.size())) + data;
+}
+
+// Every IPTC dataset of the place, the city twice, as an editor writes a
+// repeated field.
+QByteArray iptcPlace()
+{
+    return iptcDataset(2, 90, "Testcity") + iptcDataset(2, 92, "Testsub") +
+           iptcDataset(2, 90, "Testcity") + iptcDataset(2, 95, "Testprov") +
+           iptcDataset(2, 100, "XQZ") + iptcDataset(2, 101, "Testland") +
+           iptcDataset(2, 26, "XQZ-01") + iptcDataset(2, 27, "Testcontent");
+}
+
+// Keywords repeat too; the version and the caption stay.
+QByteArray iptcKept()
+{
+    return iptcDataset(2, 0, QByteArray("\0\4", 2)) + iptcDataset(2, 25, "one") +
+           iptcDataset(2, 25, "two") + iptcDataset(2, 120, "A caption");
+}
+
+// A Photoshop image resource: its name a Pascal string padded to an even
+// size, as is its data.
+QByteArray resource(std::uint16_t id, const QByteArray& data, const QByteArray& name = {})
+{
+    const TiffMaker bigEndian(true);
+    QByteArray pascal = static_cast<char>(name.size()) + name;
+    if (pascal.size() % 2 != 0)
+        pascal += '\0';
+    QByteArray out = "8BIM" + bigEndian.encoded(2, id) + pascal +
+                     bigEndian.encoded(4, static_cast<std::uint32_t>(data.size())) + data;
+    if (data.size() % 2 != 0)
+        out += '\0';
+    return out;
+}
+
+QByteArray iptcResource(const QByteArray& datasets)
+{
+    return resource(0x0404, datasets);
+}
+
+// The digest Photoshop keeps of the IPTC, `current` or stale.
+QByteArray iptcDigest(const QByteArray& datasets, bool current)
+{
+    QByteArray digest = QCryptographicHash::hash(datasets, QCryptographicHash::Md5);
+    if (!current)
+        digest[0] = static_cast<char>(digest[0] ^ 1);
+    return resource(0x0425, digest);
+}
+
+QByteArray photoshopSegment(const QByteArray& resources)
+{
+    return segment('\xED', QByteArray("Photoshop 3.0\0", 14) + resources);
+}
+
+// The place as XMP writers put it: attributes, elements, structures with
+// the place inside, in rdf:li attributes too.
+QByteArray xmpPlaceSegment()
+{
+    const QByteArray xml = R"(<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>
+<x:xmpmeta xmlns:x="adobe:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/"
+    xmlns:photoshop="http://ns.adobe.com/photoshop/1.0/"
+    xmlns:Iptc4xmpCore="http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/"
+    xmlns:Iptc4xmpExt="http://iptc.org/std/Iptc4xmpExt/2008-02-29/"
+    xmp:Rating="3" photoshop:City="Testcity" photoshop:State='Testprov'
+    Iptc4xmpCore:CountryCode="XQZ">
+   <photoshop:Country>Testland</photoshop:Country>
+   <photoshop:Headline>A headline</photoshop:Headline>
+   <Iptc4xmpCore:Location>Testsub</Iptc4xmpCore:Location>
+   <Iptc4xmpExt:LocationShown>
+    <rdf:Bag>
+     <rdf:li rdf:parseType="Resource">
+      <Iptc4xmpExt:City>Testcity</Iptc4xmpExt:City>
+      <Iptc4xmpExt:CountryName>Testland</Iptc4xmpExt:CountryName>
+     </rdf:li>
+    </rdf:Bag>
+   </Iptc4xmpExt:LocationShown>
+   <Iptc4xmpExt:LocationCreated>
+    <rdf:Bag>
+     <rdf:li Iptc4xmpExt:ProvinceState="Testprov" Iptc4xmpExt:WorldRegion="Testregion"/>
+    </rdf:Bag>
+   </Iptc4xmpExt:LocationCreated>
+   <xmp:CreatorTool>Miramido test</xmp:CreatorTool>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>
+<?xpacket end="w"?>)";
+    return segment('\xE1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + xml);
 }
 
 // A JPEG whose SOI is followed by `segments`, then the encoder's own.
@@ -319,6 +428,50 @@ QByteArray pictureData()
 {
     const QByteArray jpeg = encodeImage(redLeftBlueRight());
     return jpeg.mid(jpeg.indexOf("\xFF\xDA"));
+}
+
+// The MPF index of two pictures, the second `second` bytes from the MPF's
+// TIFF header on.
+QByteArray mpfSegment(std::uint32_t firstSize, std::uint32_t secondSize, std::uint32_t second)
+{
+    TiffMaker tiff(true);
+    const int index = tiff.ifd();
+    tiff.undefined(index, 0xB000, "0100");
+    tiff.longs(index, 0xB001, {2});
+    const QByteArray entries = tiff.encoded(4, 0x20030000) + tiff.encoded(4, firstSize) +
+                               tiff.encoded(4, 0) + tiff.encoded(4, 0) +
+                               tiff.encoded(4, 0x00020002) + tiff.encoded(4, secondSize) +
+                               tiff.encoded(4, second) + tiff.encoded(4, 0);
+    tiff.undefined(index, 0xB002, entries);
+    return segment('\xE2', QByteArray("MPF\0", 4) + tiff.tiff());
+}
+
+// A multi-picture file as cameras write one: the first picture with `before`,
+// its index and `after`, then `second`, a whole JPEG.
+QByteArray multiPicture(const QByteArray& before, const QByteArray& second,
+                        const QByteArray& after = {})
+{
+    const QByteArray jpeg = encodeImage(redLeftBlueRight());
+    const qsizetype mpfSize = mpfSegment(0, 0, 0).size();
+    const auto firstSize =
+        static_cast<std::uint32_t>(jpeg.size() + before.size() + mpfSize + after.size());
+    const auto header = static_cast<std::uint32_t>(2 + before.size() + 8);
+    const QByteArray mpf =
+        mpfSegment(firstSize, static_cast<std::uint32_t>(second.size()), firstSize - header);
+    return jpeg.left(2) + before + mpf + after + jpeg.mid(2) + second;
+}
+
+// `jpeg` followed by an AFCP trailer that holds `iptc`, as news agencies'
+// tools append one.
+QByteArray withAfcpTrailer(const QByteArray& jpeg, const QByteArray& iptc)
+{
+    const TiffMaker bigEndian(true);
+    const auto start = static_cast<std::uint32_t>(jpeg.size());
+    const QByteArray header = "AXS!" + bigEndian.encoded(2, 1) + bigEndian.encoded(2, 1) +
+                              bigEndian.encoded(4, 0) + "IPTC" +
+                              bigEndian.encoded(4, static_cast<std::uint32_t>(iptc.size())) +
+                              bigEndian.encoded(4, start + 24);
+    return jpeg + header + iptc + "AXS!" + bigEndian.encoded(4, start) + bigEndian.encoded(4, 0);
 }
 
 bool exiftool(const QStringList& arguments)
@@ -355,6 +508,59 @@ std::optional<QJsonObject> tagsOf(const fs::path& file)
     return tags;
 }
 
+// A tag that tells where: a GPS tag, a place's name or code.
+bool namesThePlace(const QString& key)
+{
+    static const QStringList names{"IPTC:City",
+                                   "IPTC:Sub-location",
+                                   "IPTC:Province-State",
+                                   "IPTC:Country-PrimaryLocationCode",
+                                   "IPTC:Country-PrimaryLocationName",
+                                   "IPTC:ContentLocationCode",
+                                   "IPTC:ContentLocationName",
+                                   "XMP-photoshop:City",
+                                   "XMP-photoshop:State",
+                                   "XMP-photoshop:Country",
+                                   "XMP-iptcCore:Location",
+                                   "XMP-iptcCore:CountryCode"};
+    QString name = key.startsWith("Doc") ? key.mid(key.indexOf(':') + 1) : key;
+    // A second IPTC block is group IPTC2.
+    name.replace(QRegularExpression("^IPTC\\d+:"), "IPTC:");
+    return name.contains("GPS", Qt::CaseInsensitive) || names.contains(name) ||
+           name.startsWith("XMP-iptcExt:Location");
+}
+
+// The tags of the pictures that a multi-picture file carries after its
+// first, by document, group and name.
+std::optional<QJsonObject> laterPictureTagsOf(const fs::path& file)
+{
+    if (onWindows)
+        return std::nullopt;
+    QProcess process;
+    process.start(QStringLiteral("exiftool"),
+                  {"-j", "-a", "-ee", "-G3:1", "-n", QString::fromStdString(file.string())});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "exiftool cannot read " << file;
+        return std::nullopt;
+    }
+    QJsonObject tags = QJsonDocument::fromJson(process.readAllStandardOutput())[0].toObject();
+    for (const QString& key : tags.keys())
+        if (!key.startsWith("Doc"))
+            tags.remove(key);
+    return tags;
+}
+
+// The IPTC digest that `file` keeps and the one of its IPTC as it is.
+std::pair<QString, QString> iptcDigestsOf(const fs::path& file)
+{
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), {"-j", "-Photoshop:IPTCDigest", "-CurrentIPTCDigest",
+                                               QString::fromStdString(file.string())});
+    process.waitForFinished(60000);
+    const QJsonObject tags = QJsonDocument::fromJson(process.readAllStandardOutput())[0].toObject();
+    return {tags.value("IPTCDigest").toString(), tags.value("CurrentIPTCDigest").toString()};
+}
+
 // Writes a position and the usual tags into `file` with exiftool, as a
 // phone's or a camera's own firmware would lay them out.
 bool writeWithExiftool(const fs::path& file, const QStringList& tags)
@@ -369,6 +575,7 @@ enum class Kept
 {
     Everything,     // no position: the very same bytes
     AllButPosition, // the position taken out in place
+    AllButPlace,    // the IPTC place taken out, the head shorter
     OrientationOnly // unreadable metadata left out
 };
 
@@ -397,6 +604,21 @@ const QStringList exiftoolPosition{
     "-GPSLatitude=35.652345", "-GPSLatitudeRef=N",        "-GPSLongitude=139.745432",
     "-GPSLongitudeRef=E",     "-GPSAltitude=40",          "-GPSAltitudeRef=0",
     "-Orientation#=6",        "-Model=Miramido Test Cam", "-DateTimeOriginal=2026:05:04 10:20:30"};
+
+// The place in IPTC, with Photoshop's digest, and in XMP, as exiftool writes
+// it.
+const QStringList exiftoolPlace{"-IPTC:City=Testcity",
+                                "-IPTC:Sub-location=Testsub",
+                                "-IPTC:Province-State=Testprov",
+                                "-IPTC:Country-PrimaryLocationCode=XQZ",
+                                "-IPTC:Country-PrimaryLocationName=Testland",
+                                "-IPTC:Keywords=one",
+                                "-IPTC:Keywords=two",
+                                "-XMP-photoshop:City=Testcity",
+                                "-XMP-photoshop:Country=Testland",
+                                "-XMP-iptcExt:LocationShownCity=Testcity",
+                                "-XMP-iptcCore:Location=Testsub",
+                                "-IPTCDigest=new"};
 
 QImageIOHandler::Transformations transformationOf(const QByteArray& jpeg)
 {
@@ -434,6 +656,8 @@ TEST_P(LocationFreeCopy, HoldsNoPositionAndTheSamePicture)
     EXPECT_EQ(QImage::fromData(copied), QImage::fromData(original));
     EXPECT_FALSE(copiedHead.contains("GPS"));
     EXPECT_FALSE(copiedHead.contains(xmpLatitude));
+    for (const QByteArray& word : placeWords)
+        EXPECT_FALSE(copiedHead.contains(word)) << word.toStdString();
     for (const bool bigEndian : {false, true}) {
         const TiffMaker order(bigEndian);
         EXPECT_FALSE(copiedHead.contains(order.encoded(4, latitudeSeconds)));
@@ -450,27 +674,79 @@ TEST_P(LocationFreeCopy, HoldsNoPositionAndTheSamePicture)
         for (const QByteArray& kept : {model, takenAt, makerNote})
             EXPECT_EQ(copied.indexOf(kept), original.indexOf(kept));
         break;
+    case Kept::AllButPlace:
+        EXPECT_LT(copied.size(), original.size());
+        break;
     case Kept::OrientationOnly:
-        EXPECT_FALSE(copied.contains(model));
+        EXPECT_FALSE(copied.left(copied.indexOf("\xFF\xDA")).contains(model));
+        EXPECT_FALSE(copied.contains("Photoshop 3.0"));
         EXPECT_NE(transformationOf(copied), QImageIOHandler::TransformationNone);
         break;
     }
 
     std::optional<QJsonObject> before = tagsOf(source);
-    const std::optional<QJsonObject> after = tagsOf(copy);
+    std::optional<QJsonObject> after = tagsOf(copy);
     if (!before || !after)
         return;
     for (const QString& key : after->keys())
-        EXPECT_FALSE(key.contains("GPS", Qt::CaseInsensitive)) << key.toStdString();
+        EXPECT_FALSE(namesThePlace(key)) << key.toStdString();
     EXPECT_EQ(after->value("IFD0:Orientation"), before->value("IFD0:Orientation"));
+    // The later pictures are found where they are now, without a position.
+    std::optional<QJsonObject> laterBefore = laterPictureTagsOf(source);
+    std::optional<QJsonObject> laterAfter = laterPictureTagsOf(copy);
+    ASSERT_TRUE(laterBefore && laterAfter);
+    EXPECT_EQ(laterAfter->isEmpty(), !original.contains(QByteArray("MPF\0", 4)));
+    for (const QString& key : laterAfter->keys())
+        EXPECT_FALSE(namesThePlace(key)) << key.toStdString();
     if (GetParam().kept == Kept::OrientationOnly) {
         EXPECT_FALSE(after->contains("ExifTool:Warning"))
             << after->value("ExifTool:Warning").toString().toStdString();
         return;
     }
+    for (const QString& key : laterBefore->keys()) {
+        if (!key.endsWith(":Photoshop:IPTCDigest"))
+            continue;
+        // A digest that matched the later picture's IPTC matches it still.
+        const QString current = key.section(':', 0, 0) + ":File:CurrentIPTCDigest";
+        if (laterBefore->value(key) == laterBefore->value(current))
+            EXPECT_EQ(laterAfter->value(key), laterAfter->value(current)) << key.toStdString();
+        else
+            EXPECT_EQ(laterAfter->value(key), laterBefore->value(key)) << key.toStdString();
+        for (QJsonObject* tags : {&*laterBefore, &*laterAfter}) {
+            tags->remove(key);
+            tags->remove(current);
+        }
+    }
+    for (const QString& key : laterBefore->keys())
+        if (namesThePlace(key))
+            laterBefore->remove(key);
+    EXPECT_EQ(QJsonDocument(*laterAfter).toJson().toStdString(),
+              QJsonDocument(*laterBefore).toJson().toStdString());
+    // A digest that matched the IPTC matches it still; a stale one stays.
+    if (before->contains("Photoshop:IPTCDigest")) {
+        const auto [kept, current] = iptcDigestsOf(source);
+        const auto [copiedDigest, copiedCurrent] = iptcDigestsOf(copy);
+        EXPECT_EQ(copiedDigest, kept == current ? copiedCurrent : kept);
+        before->remove("Photoshop:IPTCDigest");
+        after->remove("Photoshop:IPTCDigest");
+    }
+    // The first picture is as long as its head now; the later ones, found
+    // above, moved with it.
+    if (before->contains("MPImage1:MPImageLength"))
+        (*before)["MPImage1:MPImageLength"] = before->value("MPImage1:MPImageLength").toDouble() +
+                                              static_cast<double>(copied.size() - original.size());
+    before->remove("MPImage2:MPImageStart");
+    after->remove("MPImage2:MPImageStart");
+    // Behind a shorter head, or as it was.
+    for (const QString thumbnail : {"IFD1:ThumbnailOffset", "MPImage2:PreviewImageStart"})
+        if (before->contains(thumbnail) && after->value(thumbnail) != before->value(thumbnail))
+            (*before)[thumbnail] = before->value(thumbnail).toDouble() +
+                                   static_cast<double>(copied.size() - original.size());
+    before->remove("File:CurrentIPTCDigest");
+    after->remove("File:CurrentIPTCDigest");
     // Every other tag reads as before.
     for (const QString& key : before->keys())
-        if (key.contains("GPS", Qt::CaseInsensitive))
+        if (namesThePlace(key))
             before->remove(key);
     EXPECT_EQ(QJsonDocument(*after).toJson().toStdString(),
               QJsonDocument(*before).toJson().toStdString());
@@ -558,6 +834,114 @@ INSTANTIATE_TEST_SUITE_P(
                                    "-XMP-exif:GPSLongitude=139.745432", "-XMP-xmp:Rating=3"});
          },
          Kept::AllButPosition, Systems::Posix},
+        {"iptc before exif",
+         [](const TestFolder&) {
+             return photo(photoshopSegment(iptcResource(iptcKept() + iptcPlace())) +
+                          exifSegment({.bigEndian = true}));
+         },
+         Kept::AllButPlace},
+        {"iptc after exif and xmp among other resources",
+         [](const TestFolder&) {
+             const QByteArray resolution("\0\x48\0\0\0\1\0\1\0\x48\0\0\0\1\0\1", 16);
+             return photo(exifSegment({.bigEndian = false}) + xmpSegment(true) +
+                          photoshopSegment(resource(0x03ED, resolution) +
+                                           resource(0x0404, iptcPlace() + iptcKept(), "IPTC") +
+                                           resource(0x040B, "http://example.org/a")));
+         },
+         Kept::AllButPlace},
+        {"iptc of places alone",
+         [](const TestFolder&) {
+             return photo(exifSegment({.gps = GpsPointer::None}) +
+                          photoshopSegment(iptcResource(iptcPlace())));
+         },
+         Kept::AllButPlace},
+        {"iptc digest that matched",
+         [](const TestFolder&) {
+             const QByteArray iptc = iptcKept() + iptcPlace();
+             return photo(photoshopSegment(iptcResource(iptc) + iptcDigest(iptc, true)));
+         },
+         Kept::AllButPlace},
+        {"iptc digest that was stale",
+         [](const TestFolder&) {
+             const QByteArray iptc = iptcPlace() + iptcKept();
+             return photo(photoshopSegment(iptcDigest(iptc, false) + iptcResource(iptc)));
+         },
+         Kept::AllButPlace},
+        {"iptc resource in two segments",
+         [](const TestFolder&) {
+             const QByteArray iptc = iptcResource(iptcKept() + iptcPlace());
+             return photo(exifSegment({.bigEndian = true}) + photoshopSegment(iptc.left(40)) +
+                          photoshopSegment(iptc.mid(40)));
+         },
+         Kept::OrientationOnly},
+        {"empty iptc record",
+         [](const TestFolder&) {
+             return photo(exifSegment({.gps = GpsPointer::None}) +
+                          photoshopSegment(iptcResource({})));
+         },
+         Kept::Everything},
+        {"iptc without a place",
+         [](const TestFolder&) { return photo(photoshopSegment(iptcResource(iptcKept()))); },
+         Kept::Everything},
+        {"xmp place attributes and elements",
+         [](const TestFolder&) { return photo(xmpPlaceSegment()); }, Kept::AllButPosition},
+        {"extended xmp with a place",
+         [](const TestFolder&) {
+             return photo(xmpSegment(false, true) + extendedXmpSegments(false, true));
+         },
+         Kept::AllButPosition},
+        {"written by exiftool, places in iptc and xmp with a digest",
+         [](const TestFolder& folder) {
+             return exiftoolPhoto(
+                 folder, exiftoolPosition + exiftoolPlace);
+         },
+         Kept::AllButPlace, Systems::Posix},
+        {"multi-picture file, the second positioned",
+         [](const TestFolder& folder) {
+             return multiPicture(exifSegment({.gps = GpsPointer::None}),
+                                 exiftoolPhoto(folder, exiftoolPosition));
+         },
+         Kept::AllButPosition, Systems::Posix},
+        {"multi-picture file, both positioned, the head shorter",
+         [](const TestFolder& folder) {
+             // One place before the index, one after it: the later picture is
+             // nearer to the index.
+             const QByteArray place = photoshopSegment(iptcResource(iptcKept() + iptcPlace()));
+             return multiPicture(exifSegment({.bigEndian = true}) + place,
+                                 exiftoolPhoto(folder, exiftoolPosition), place);
+         },
+         Kept::AllButPlace, Systems::Posix},
+        {"multi-picture file, the second naming its place",
+         [](const TestFolder& folder) {
+             return multiPicture(exifSegment({.gps = GpsPointer::None}),
+                                 exiftoolPhoto(folder, exiftoolPosition + exiftoolPlace));
+         },
+         Kept::AllButPosition, Systems::Posix},
+        {"multi-picture file, the first unreadable",
+         [](const TestFolder& folder) {
+             return multiPicture(
+                 exifSegment({.bigEndian = false, .gps = GpsPointer::OutsideTiff}) +
+                     xmpSegment(true),
+                 exiftoolPhoto(folder, exiftoolPosition));
+         },
+         Kept::OrientationOnly, Systems::Posix},
+        {"iptc place in an afcp trailer",
+         [](const TestFolder&) {
+             return withAfcpTrailer(photo(exifSegment({.gps = GpsPointer::None})),
+                                    iptcKept() + iptcPlace());
+         },
+         Kept::AllButPosition},
+        {"afcp trailer without a place",
+         [](const TestFolder&) {
+             return withAfcpTrailer(photo(exifSegment({.gps = GpsPointer::None})), iptcKept());
+         },
+         Kept::Everything},
+        {"multi-picture file without a position",
+         [](const TestFolder&) {
+             return multiPicture(exifSegment({.gps = GpsPointer::None}),
+                                 encodeImage(redLeftBlueRight()));
+         },
+         Kept::Everything},
     })),
     CaseName());
 

@@ -1,9 +1,9 @@
 // The public test photos that Debian's sources of exiftool, exiv2 and libjpeg-turbo carry: real
 // cameras' files, Photoshop's, files that once crashed a metadata reader, 12-bit and
 // arithmetic-coded pictures. Each is shown exactly when libjpeg's own djpeg decodes it, and is
-// copied without a GPS tag, its picture data as they were, the photo itself untouched. ctest
-// fetches the photos first (scripts/fetch-test-photos.sh) and names their folder in
-// MIRAMIDO_TEST_PHOTOS.
+// copied without a tag of the place it was taken at, its picture data as they were, the photo
+// itself untouched. ctest fetches the photos first (scripts/fetch-test-photos.sh) and names
+// their folder in MIRAMIDO_TEST_PHOTOS.
 
 #include "photo/photo_location.h"
 #include "photo/picture.h"
@@ -142,28 +142,49 @@ QByteArray hashOf(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-// The GPS tags that exiftool finds in each file of `folder`, by file name: the EXIF GPS block's
-// (group "GPS") and the XMP's GPS properties. Composite tags, made from those, are not asked for.
-std::map<QString, QStringList> gpsTags(const QString& folder)
+// The tags of a place that exiftool finds in each file of `folder`, by file name, in the
+// pictures that a multi-picture file carries after its first too: the EXIF GPS block's (group
+// "GPS"), the XMP's GPS properties, the IPTC's and the XMP's names of the place. Composite tags,
+// made from those, are not asked for.
+std::map<QString, QStringList> placeTags(const QString& folder)
 {
     QProcess exiftool;
     exiftool.setStandardErrorFile(QProcess::nullDevice());
-    exiftool.start(QStringLiteral("exiftool"),
-                   {QStringLiteral("-q"), QStringLiteral("-q"), QStringLiteral("-j"),
-                    QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-gps:all"),
-                    QStringLiteral("-xmp:gps*"), folder});
+    QStringList arguments{"-q", "-q", "-j", "-a", "-ee", "-G3:1", "-gps:all", "-xmp:gps*"};
+    arguments << "-IPTC:City"
+              << "-IPTC:Sub-location"
+              << "-IPTC:Province-State"
+              << "-IPTC:Country*"
+              << "-IPTC:ContentLocation*"
+              << "-XMP-photoshop:City"
+              << "-XMP-photoshop:State"
+              << "-XMP-photoshop:Country"
+              << "-XMP-iptcCore:Location"
+              << "-XMP-iptcCore:CountryCode"
+              << "-XMP-iptcExt:all" << folder;
+    exiftool.start(QStringLiteral("exiftool"), arguments);
     if (!exiftool.waitForFinished(120'000))
         throw std::runtime_error("exiftool did not finish: " +
                                  exiftool.errorString().toStdString());
     const QJsonDocument answer = QJsonDocument::fromJson(exiftool.readAllStandardOutput());
     if (!answer.isArray())
         throw std::runtime_error("exiftool gave no JSON list");
+    // Of the IPTC extension's properties, those of a place.
+    const auto isPlace = [](const QString& key) {
+        if (!key.contains(QStringLiteral("XMP-iptcExt:")))
+            return true;
+        const QString name = key.mid(key.lastIndexOf(':') + 1);
+        for (const char* place : {"Location", "City", "Country", "Province", "WorldRegion"})
+            if (name.contains(QLatin1String(place)))
+                return true;
+        return false;
+    };
     std::map<QString, QStringList> tags;
     for (const auto& entry : answer.array()) {
         const QJsonObject file = entry.toObject();
         QStringList& found = tags[QFileInfo(file.value("SourceFile").toString()).fileName()];
         for (const QString& key : file.keys())
-            if (key != QStringLiteral("SourceFile"))
+            if (key != QStringLiteral("SourceFile") && isPlace(key))
                 found << key;
     }
     return tags;
@@ -258,7 +279,20 @@ void checkPictureData(const Photo& photo, const QByteArray& copy)
         ADD_FAILURE() << photo.name << ": the copy's segments lead to no scan";
         return;
     }
-    EXPECT_TRUE(copy.sliced(*copyHead.firstScan) == photo.bytes.sliced(*photo.head.firstScan))
+    // But for the metadata of the pictures that a multi-picture file carries after its
+    // first, overwritten in place.
+    QByteArray expected = photo.bytes.sliced(*photo.head.firstScan);
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(photo.bytes.data()),
+        static_cast<std::size_t>(photo.bytes.size()));
+    if (const auto edit = photo::withoutLocation(bytes))
+        for (const platform::Patch& patch : edit->patches) {
+            EXPECT_GE(patch.offset, *photo.head.firstScan) << photo.name << ": a patch in the head";
+            platform::applyPatches({patch}, static_cast<std::uint64_t>(*photo.head.firstScan),
+                                   std::span(reinterpret_cast<std::uint8_t*>(expected.data()),
+                                             static_cast<std::size_t>(expected.size())));
+        }
+    EXPECT_TRUE(copy.sliced(*copyHead.firstScan) == expected)
         << photo.name << ": the copy's picture data differ from the photo's";
 }
 
@@ -289,7 +323,7 @@ TEST(RealPhotos, ShownAsDjpegDecodesThemAndCopiedWithoutGps)
         exportFolder.nameCopies();
     }
 
-    const std::map<QString, QStringList> tagsOfCopies = gpsTags(copies);
+    const std::map<QString, QStringList> tagsOfCopies = placeTags(copies);
     for (std::size_t i = 0; i < photos.size(); ++i) {
         const Photo& photo = photos[i];
         const QString name = QString::fromStdString(copyName(i));

@@ -251,13 +251,25 @@ std::optional<platform::ReplacedHead> replaceTwoBytes(const platform::ReadAt& re
     std::vector<std::uint8_t> start(2);
     if (readAt(0, start) != 2 || start != std::vector<std::uint8_t>{'p', 'h'})
         return std::nullopt;
-    return platform::ReplacedHead{{'P', 'H', '-'}, 2};
+    return platform::ReplacedHead{.bytes = {'P', 'H', '-'}, .replaced = 2, .patches = {}};
+}
+
+// As above, and two bytes past the head overwritten, each by a patch of its
+// own: where the copy's bytes stand once the head is one longer.
+std::optional<platform::ReplacedHead> patchPastTheHead(const platform::ReadAt& readAt)
+{
+    std::optional<platform::ReplacedHead> head = replaceTwoBytes(readAt);
+    if (head)
+        head->patches = {{.offset = 3, .bytes = {'T'}}, {.offset = 4, .bytes = {'!'}}};
+    return head;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlyPhoto,
                          ::testing::Values(ReadOnlyCase{"byte_for_byte", {}, QByteArray("photo")},
                                            ReadOnlyCase{"with_a_head_of_its_own", replaceTwoBytes,
-                                                        QByteArray("PH-oto")}),
+                                                        QByteArray("PH-oto")},
+                                           ReadOnlyCase{"with_patches_past_its_head",
+                                                        patchPastTheHead, QByteArray("PH-oT!")}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // Moved away, or its name given to a link to another folder: nothing more is

@@ -51,6 +51,21 @@ void writeAll(int out, std::span<const char> bytes, const std::string& to)
     }
 }
 
+void writeAllAt(int out, std::span<const std::uint8_t> bytes, std::uint64_t offset,
+                const std::string& to)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::pwrite(out, bytes.data() + done, bytes.size() - done,
+                                     static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("cannot write " + to, errno);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
 // One buffer's worth of a plain read and write; 0 at the end of the source.
 ssize_t copyThroughBuffer(int in, int out, std::vector<char>& buffer, const std::string& from,
                           const std::string& to)
@@ -221,6 +236,12 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
             fail("cannot read " + from, errno);
     }
     copyBytes(in.get(), out.get(), from, partial);
+    if (head) {
+        // Written over the kernel's copy: the rest still moves in one piece.
+        for (const Patch& patch : head->patches)
+            writeAllAt(out.get(), patch.bytes, patch.offset - head->replaced + head->bytes.size(),
+                       partial);
+    }
     const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
     if (futimens(out.get(), times.data()) != 0)
         fail("cannot set the time of " + partial, errno);

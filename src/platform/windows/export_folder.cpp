@@ -119,7 +119,7 @@ void writeAll(HANDLE file, std::span<const std::uint8_t> bytes, const QString& t
 }
 
 // Writes a copy whose head is replaced: `head`, then the
-// photo's bytes after those it stands for, then the photo's last-modified
+// photo's bytes after those it stands for, patched, then the photo's last-modified
 // time, as CopyFileExW gives it. Never replaces anything.
 void copyWithHead(HANDLE in, const ReplacedHead& head, const QString& source,
                   const QString& partial)
@@ -148,6 +148,7 @@ void copyWithHead(HANDLE in, const ReplacedHead& head, const QString& source,
     std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
     for (std::uint64_t offset = head.replaced;;) {
         const std::size_t got = readAt(in, offset, buffer, source);
+        applyPatches(head.patches, offset, std::span(buffer).first(got));
         writeAll(out.get(), std::span(buffer).first(got), partial);
         if (got < buffer.size())
             break;
