@@ -850,34 +850,16 @@ std::vector<platform::Patch> laterPictures(Bytes original, std::vector<std::uint
     return patches;
 }
 
-// The size of the file that `readAt` reads, found by reading: a few reads
-// of a byte.
-std::uint64_t sizeOf(const platform::ReadAt& readAt)
-{
-    std::array<std::uint8_t, 1> byte{};
-    std::uint64_t inside = 0; // a byte there
-    std::uint64_t beyond = 1; // none
-    while (readAt(beyond - 1, byte) == 1) {
-        inside = beyond;
-        beyond *= 2;
-    }
-    while (beyond - inside > 1) {
-        const std::uint64_t middle = inside + (beyond - inside) / 2;
-        (readAt(middle - 1, byte) == 1 ? inside : beyond) = middle;
-    }
-    return inside;
-}
-
 // Patches that take the IPTC places out of the AFCP trailers near the end
 // of the file, which some news agencies' tools write, also among other
 // trailers: each IPTC block keeps its size, zeros after the datasets that
 // stay. A trailer is known by its footer, its signature and where it
 // starts, that leads to its header, the same signature.
-std::vector<platform::Patch> trailerPatches(const platform::ReadAt& readAt, std::uint64_t from)
+std::vector<platform::Patch> trailerPatches(const platform::ReadAt& readAt, std::uint64_t size,
+                                            std::uint64_t from)
 {
     constexpr std::size_t entrySize = 12;
     constexpr std::uint64_t searched = std::uint64_t{1} << 16;
-    const std::uint64_t size = sizeOf(readAt);
     if (size <= from)
         return {};
     const std::uint64_t tailAt = size - std::min(size - from, searched);
@@ -922,9 +904,10 @@ std::vector<platform::Patch> trailerPatches(const platform::ReadAt& readAt, std:
     return patches;
 }
 
-// The copy's head and patches for the file whose head is at the start of
-// `start`, read further through `readAt`.
-std::optional<LocationFreeHead> locationFree(Bytes start, const platform::ReadAt& readAt)
+// The copy's head and patches for the file of `size` bytes whose head is at
+// the start of `start`, read further through `readAt`.
+std::optional<LocationFreeHead> locationFree(Bytes start, const platform::ReadAt& readAt,
+                                             std::uint64_t size)
 {
     if (!isJpeg(start))
         return std::nullopt;
@@ -951,7 +934,7 @@ std::optional<LocationFreeHead> locationFree(Bytes start, const platform::ReadAt
     std::vector<platform::Patch> patches = laterPictures(original, bytes, readAt);
     const std::uint64_t trailerFrom =
         patches.empty() ? original.size() : patches.back().offset + patches.back().bytes.size();
-    for (platform::Patch& patch : trailerPatches(readAt, trailerFrom))
+    for (platform::Patch& patch : trailerPatches(readAt, size, trailerFrom))
         patches.push_back(std::move(patch));
     if (!head && patches.empty())
         return std::nullopt;
@@ -962,21 +945,25 @@ std::optional<LocationFreeHead> locationFree(Bytes start, const platform::ReadAt
 
 std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jpeg)
 {
-    return locationFree(jpeg, [&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
-        if (offset >= jpeg.size())
-            return std::size_t{0};
-        const std::size_t got =
-            std::min<std::size_t>(buffer.size(), jpeg.size() - static_cast<std::size_t>(offset));
-        std::copy_n(jpeg.begin() + static_cast<std::ptrdiff_t>(offset), got, buffer.begin());
-        return got;
-    });
+    return locationFree(
+        jpeg,
+        [&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+            if (offset >= jpeg.size())
+                return std::size_t{0};
+            const std::size_t got = std::min<std::size_t>(
+                buffer.size(), jpeg.size() - static_cast<std::size_t>(offset));
+            std::copy_n(jpeg.begin() + static_cast<std::ptrdiff_t>(offset), got, buffer.begin());
+            return got;
+        },
+        jpeg.size());
 }
 
-std::optional<LocationFreeHead> readWithoutLocation(const platform::ReadAt& readAt)
+std::optional<LocationFreeHead> readWithoutLocation(const platform::ReadAt& readAt,
+                                                    std::uint64_t size)
 {
     // Enough for the metadata of most cameras and phones at one read.
     const std::vector<std::uint8_t> start = readHead(readAt, 0, std::size_t{1} << 17);
-    return locationFree(start, readAt);
+    return locationFree(start, readAt, size);
 }
 
 } // namespace photo

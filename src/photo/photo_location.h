@@ -33,6 +33,7 @@ std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jp
 
 // Reads a file's head through `readAt` as far as withoutLocation needs, and
 // gives its answer: the head edit of a copy in the export folder.
-std::optional<LocationFreeHead> readWithoutLocation(const platform::ReadAt& readAt);
+std::optional<LocationFreeHead> readWithoutLocation(const platform::ReadAt& readAt,
+                                                    std::uint64_t size);
 
 } // namespace photo

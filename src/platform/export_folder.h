@@ -57,9 +57,10 @@ inline void applyPatches(const std::vector<Patch>& patches, std::uint64_t offset
 // only at the end of the file. Throws FileError.
 using ReadAt = std::function<std::size_t(std::uint64_t offset, std::span<std::uint8_t> buffer)>;
 
-// Reads as much of a source as it needs and gives the head its copy gets
-// instead, or nothing for a copy byte for byte.
-using HeadEdit = std::function<std::optional<ReplacedHead>(const ReadAt& readAt)>;
+// Reads as much of a source of `size` bytes as it needs and gives the head
+// its copy gets instead, or nothing for a copy byte for byte.
+using HeadEdit =
+    std::function<std::optional<ReplacedHead>(const ReadAt& readAt, std::uint64_t size)>;
 
 // A folder that the export makes and fills. It is held open from its making
 // on, and everything is created inside that very folder, never in whatever

@@ -246,19 +246,21 @@ TEST_P(ReadOnlyPhoto, GivesACopyThatCanBeChangedAndDeleted)
 }
 
 // The head edit reads the photo's start and puts three bytes in place of two.
-std::optional<platform::ReplacedHead> replaceTwoBytes(const platform::ReadAt& readAt)
+std::optional<platform::ReplacedHead> replaceTwoBytes(const platform::ReadAt& readAt,
+                                                      std::uint64_t size)
 {
     std::vector<std::uint8_t> start(2);
-    if (readAt(0, start) != 2 || start != std::vector<std::uint8_t>{'p', 'h'})
+    if (size != 5 || readAt(0, start) != 2 || start != std::vector<std::uint8_t>{'p', 'h'})
         return std::nullopt;
     return platform::ReplacedHead{.bytes = {'P', 'H', '-'}, .replaced = 2, .patches = {}};
 }
 
 // As above, and two bytes past the head overwritten, each by a patch of its
 // own: where the copy's bytes stand once the head is one longer.
-std::optional<platform::ReplacedHead> patchPastTheHead(const platform::ReadAt& readAt)
+std::optional<platform::ReplacedHead> patchPastTheHead(const platform::ReadAt& readAt,
+                                                       std::uint64_t size)
 {
-    std::optional<platform::ReplacedHead> head = replaceTwoBytes(readAt);
+    std::optional<platform::ReplacedHead> head = replaceTwoBytes(readAt, size);
     if (head)
         head->patches = {{.offset = 3, .bytes = {'T'}}, {.offset = 4, .bytes = {'!'}}};
     return head;

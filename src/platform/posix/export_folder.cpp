@@ -203,9 +203,11 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
         fail("not a file: " + from, EINVAL);
     // Read before the temporary exists: a photo that cannot be read leaves nothing.
     const std::optional<ReplacedHead> head =
-        editHead ? editHead([&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
-            return readAt(in.get(), offset, buffer, from);
-        })
+        editHead ? editHead(
+                       [&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+                           return readAt(in.get(), offset, buffer, from);
+                       },
+                       static_cast<std::uint64_t>(st.st_size))
                  : std::nullopt;
 
     // A new file of the user's, whatever the photo's own mode: a read-only

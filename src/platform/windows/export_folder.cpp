@@ -221,11 +221,16 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
 {
     checkInPlace();
     windows::UniqueHandle in = openCopySource(source);
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(in.get(), &size))
+        fail("cannot examine " + source.toStdString(), GetLastError());
     // Read before the temporary exists: a photo that cannot be read leaves nothing.
     const std::optional<ReplacedHead> head =
-        editHead ? editHead([&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
-            return readAt(in.get(), offset, buffer, source);
-        })
+        editHead ? editHead(
+                       [&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+                           return readAt(in.get(), offset, buffer, source);
+                       },
+                       static_cast<std::uint64_t>(size.QuadPart))
                  : std::nullopt;
     const QString partial = handle_->inside(partialName(name));
     if (head) {
