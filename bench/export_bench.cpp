@@ -129,6 +129,16 @@ BENCHMARK(BM_ExportAlbumWithPositions)
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
 
+// Every copy's Photoshop block is written anew without the place's datasets,
+// its XMP without the place's properties.
+void BM_ExportAlbumWithPlaces(benchmark::State& state)
+{
+    timeExport(state, Fixtures::placeFolder(),
+               "2c. Exporting 201 photos that name a place, against cp and sync of the same files",
+               1.05);
+}
+BENCHMARK(BM_ExportAlbumWithPlaces)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 } // namespace bench

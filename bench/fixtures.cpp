@@ -74,26 +74,44 @@ std::filesystem::path makePhotoFolder()
     return folder;
 }
 
-std::filesystem::path makePositionFolder()
+// The photo folder's photos with `tags` written by exiftool, in `name`.
+std::filesystem::path makeTaggedFolder(const char* name, const char* what, const std::string& tags)
 {
     const auto& photos = Fixtures::photoFolder();
-    const auto folder = root()->path() / "positions";
+    const auto folder = root()->path() / name;
     std::filesystem::create_directory(folder);
-    std::fprintf(stderr, "Giving %d photos a position in %s ...\n", photoCount, folder.c_str());
-    std::string command = "exiftool -q -o " + folder.string() +
-                          " -GPSLatitude=35.652345 -GPSLatitudeRef=N -GPSLongitude=139.745432"
-                          " -GPSLongitudeRef=E -GPSAltitude=40 -XMP-exif:GPSLatitude=35.652345"
-                          " -XMP-exif:GPSLongitude=139.745432 -Orientation#=1"
-                          " -DateTimeOriginal='2026:04:01 10:00:00' -Model='Miramido Bench'";
+    std::fprintf(stderr, "Giving %d photos %s in %s ...\n", photoCount, what, folder.c_str());
+    std::string command = "exiftool -q -o " + folder.string() + " " + tags;
     for (int i = 0; i < distinctPhotos; ++i)
         command += " " + (photos / photoName(i)).string();
     if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("exiftool cannot write the positions (./benchmark installs it)");
+        throw std::runtime_error(std::string("exiftool cannot write ") + what +
+                                 " (./benchmark installs it)");
     for (int i = distinctPhotos; i < photoCount; ++i)
         std::filesystem::copy_file(folder / photoName(i % distinctPhotos), folder / photoName(i));
     shuffleTimes(folder);
     ::sync();
     return folder;
+}
+
+std::filesystem::path makePositionFolder()
+{
+    return makeTaggedFolder("positions", "a position",
+                            "-GPSLatitude=35.652345 -GPSLatitudeRef=N -GPSLongitude=139.745432"
+                            " -GPSLongitudeRef=E -GPSAltitude=40 -XMP-exif:GPSLatitude=35.652345"
+                            " -XMP-exif:GPSLongitude=139.745432 -Orientation#=1"
+                            " -DateTimeOriginal='2026:04:01 10:00:00' -Model='Miramido Bench'");
+}
+
+std::filesystem::path makePlaceFolder()
+{
+    return makeTaggedFolder(
+        "places", "the names of a place",
+        "-IPTC:City=Kamakura -IPTC:Sub-location='Hase 3-11' -IPTC:Province-State=Kanagawa"
+        " -IPTC:Country-PrimaryLocationCode=JPN -IPTC:Country-PrimaryLocationName=Japan"
+        " -IPTC:Keywords=temple -XMP-photoshop:City=Kamakura -XMP-photoshop:State=Kanagawa"
+        " -XMP-photoshop:Country=Japan -XMP-iptcCore:Location='Hase 3-11' -Orientation#=1"
+        " -DateTimeOriginal='2026:04:01 10:00:00' -Model='Miramido Bench'");
 }
 
 QByteArray fileBytes(const std::filesystem::path& path)
@@ -208,6 +226,12 @@ const std::filesystem::path& Fixtures::photoFolder()
 const std::filesystem::path& Fixtures::positionFolder()
 {
     static const std::filesystem::path folder = makePositionFolder();
+    return folder;
+}
+
+const std::filesystem::path& Fixtures::placeFolder()
+{
+    static const std::filesystem::path folder = makePlaceFolder();
     return folder;
 }
 

@@ -18,6 +18,9 @@ struct Fixtures
     // The photo folder's 201 photos, each carrying a position in its EXIF
     // GPS block and its XMP, as a phone writes it (by exiftool).
     static const std::filesystem::path& positionFolder();
+    // The same photos naming where they were taken in words: IPTC in
+    // Photoshop's block and XMP place properties (by exiftool).
+    static const std::filesystem::path& placeFolder();
     // Three camera-sized photos written in progressive scans, two of them
     // copies of the first, named as the photo folder's first three.
     static const std::filesystem::path& progressiveFolder();
