@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -760,11 +761,21 @@ std::optional<PictureOffsets> pictureOffsetsIn(Bytes head)
     return offsets;
 }
 
+// How far an edit goes: metadata blanked where it names a position or a
+// place, or left out whole.
+enum class Edit
+{
+    Blank,
+    LeaveOut,
+};
+
 // Same-length edits of a later picture's head at `offset` in the file: its
-// EXIF GPS taken out, its XMP and IPTC places blanked; metadata that cannot be followed is
-// zeroed whole. `end` is where its head ends in the file.
+// EXIF GPS taken out, its XMP and IPTC places blanked; metadata that cannot be
+// followed, or all of it when `edit` says so, is zeroed whole. `end` is where
+// its head ends in the file.
 std::vector<platform::Patch> laterPicturePatches(const platform::ReadAt& readAt,
-                                                 std::uint64_t offset, std::uint64_t& end)
+                                                 std::uint64_t offset, std::uint64_t& end,
+                                                 Edit edit)
 {
     const std::vector<std::uint8_t> original = readHead(readAt, offset, std::size_t{1} << 16);
     end = offset + original.size();
@@ -773,15 +784,17 @@ std::vector<platform::Patch> laterPicturePatches(const platform::ReadAt& readAt,
     const Walk walk = walkSegments(original);
     std::vector<std::uint8_t> edited = original;
     std::optional<std::uint16_t> unused;
-    const auto edit = [&](std::vector<std::uint8_t>& bytes) {
+    const auto blank = [&](std::vector<std::uint8_t>& bytes) {
         const bool positions = removePositions(bytes, walk.segments, unused);
         return blankIptcPlaces(bytes, walk.segments) || positions;
     };
     try {
-        if (!edit(edited))
+        if (edit == Edit::LeaveOut)
+            throw Unreadable{};
+        if (!blank(edited))
             return {};
         std::vector<std::uint8_t> again = edited;
-        if (edit(again))
+        if (blank(again))
             throw Unreadable{};
     } catch (const Unreadable&) {
         edited = original;
@@ -804,7 +817,7 @@ std::vector<platform::Patch> laterPicturePatches(const platform::ReadAt& readAt,
 // `original`, the head, names; the index in `edited`, the head that stands
 // for it, made to find them where they are in the copy.
 std::vector<platform::Patch> laterPictures(Bytes original, std::vector<std::uint8_t>& edited,
-                                           const platform::ReadAt& readAt)
+                                           const platform::ReadAt& readAt, Edit edit)
 {
     std::optional<PictureOffsets> before;
     std::optional<PictureOffsets> after;
@@ -828,7 +841,7 @@ std::vector<platform::Patch> laterPictures(Bytes original, std::vector<std::uint
         // One inside another's head or the first's is no picture of its own.
         if (picture < covered)
             continue;
-        for (platform::Patch& patch : laterPicturePatches(readAt, picture, covered))
+        for (platform::Patch& patch : laterPicturePatches(readAt, picture, covered, edit))
             patches.push_back(std::move(patch));
     }
 
@@ -850,72 +863,179 @@ std::vector<platform::Patch> laterPictures(Bytes original, std::vector<std::uint
     return patches;
 }
 
-// Patches that take the IPTC places out of the AFCP trailers near the end
-// of the file, which some news agencies' tools write, also among other
-// trailers: each IPTC block keeps its size, zeros after the datasets that
-// stay. A trailer is known by its footer, its signature and where it
-// starts, that leads to its header, the same signature.
-std::vector<platform::Patch> trailerPatches(const platform::ReadAt& readAt, std::uint64_t size,
-                                            std::uint64_t from)
+// An AFCP trailer near the end of a file, which some news agencies' tools
+// write, also among other trailers. It is known by its footer, its
+// signature and where it starts, that leads to its header, the same
+// signature; its entries give their blocks' offsets in the file.
+struct Trailer
 {
-    constexpr std::size_t entrySize = 12;
-    constexpr std::uint64_t searched = std::uint64_t{1} << 16;
-    if (size <= from)
-        return {};
-    const std::uint64_t tailAt = size - std::min(size - from, searched);
-    std::vector<std::uint8_t> tail(static_cast<std::size_t>(size - tailAt));
-    tail.resize(readAt(tailAt, tail));
+    std::size_t footer = 0; // in the tail
+    std::size_t header = 0;
+    std::vector<std::size_t> iptcEntries; // the entries of IPTC blocks, in the tail
+};
+
+constexpr std::size_t trailerEntrySize = 12;
+
+// The AFCP trailers in `tail`, the last bytes of a file from `tailAt` on.
+std::vector<Trailer> trailersIn(Bytes tail, std::uint64_t tailAt)
+{
     const std::string_view text = textOf(tail);
-    std::vector<platform::Patch> patches;
-    std::uint64_t patched = tailAt; // patches stay in order, none over another
+    std::vector<Trailer> trailers;
     for (std::size_t footer = text.find("AXS"); footer != std::string_view::npos;
          footer = text.find("AXS", footer + 1)) {
         if (footer + 8 > tail.size() || (text[footer + 3] != '!' && text[footer + 3] != '*'))
             continue;
-        const std::uint64_t start = bigEndian(Bytes(tail).subspan(footer + 4, 4));
-        if (start < patched || start + 12 > tailAt + footer ||
+        const std::uint64_t start = bigEndian(tail.subspan(footer + 4, 4));
+        if (start < tailAt || start + 12 > tailAt + footer ||
             text.substr(static_cast<std::size_t>(start - tailAt), 4) != text.substr(footer, 4))
             continue;
-        const Bytes header = Bytes(tail).subspan(static_cast<std::size_t>(start - tailAt));
+        Trailer trailer{footer, static_cast<std::size_t>(start - tailAt), {}};
+        const Bytes header = tail.subspan(trailer.header);
         const std::size_t count = bigEndian(header.subspan(6, 2));
-        if (12 + count * entrySize > header.size())
+        if (12 + count * trailerEntrySize > header.size())
             continue;
         for (std::size_t i = 0; i < count; ++i) {
-            const Bytes entry = header.subspan(12 + i * entrySize, entrySize);
-            const std::uint64_t length = bigEndian(entry.subspan(4, 4));
-            const std::uint64_t at = bigEndian(entry.subspan(8, 4));
-            if (textOf(entry.first(4)) != "IPTC" || at < patched ||
-                at + length > tailAt + tail.size())
-                continue;
-            const Bytes iptc = Bytes(tail).subspan(static_cast<std::size_t>(at - tailAt),
-                                                   static_cast<std::size_t>(length));
+            const std::size_t entry = trailer.header + 12 + i * trailerEntrySize;
+            const std::uint64_t length = bigEndian(tail.subspan(entry + 4, 4));
+            const std::uint64_t at = bigEndian(tail.subspan(entry + 8, 4));
+            if (textOf(tail.subspan(entry, 4)) == "IPTC" && at >= tailAt &&
+                at + length <= tailAt + tail.size())
+                trailer.iptcEntries.push_back(entry);
+        }
+        trailers.push_back(std::move(trailer));
+    }
+    return trailers;
+}
+
+// The IPTC block that the trailer entry at `entry` of `tail` gives.
+MutableBytes trailerBlock(MutableBytes tail, std::uint64_t tailAt, std::size_t entry)
+{
+    const std::uint64_t length = bigEndian(tail.subspan(entry + 4, 4));
+    const std::uint64_t at = bigEndian(tail.subspan(entry + 8, 4));
+    return tail.subspan(static_cast<std::size_t>(at - tailAt), static_cast<std::size_t>(length));
+}
+
+// Takes the IPTC places out of the AFCP trailers of `tail` in place: each
+// block keeps its size, zeros after the datasets that stay; one that cannot
+// be read, or every one when `edit` says so, is zeroed whole.
+bool blankTrailerPlaces(MutableBytes tail, std::uint64_t tailAt, Edit edit)
+{
+    bool blanked = false;
+    for (const Trailer& trailer : trailersIn(tail, tailAt)) {
+        for (const std::size_t entry : trailer.iptcEntries) {
+            const MutableBytes block = trailerBlock(tail, tailAt, entry);
             std::vector<std::uint8_t> kept;
             try {
-                kept = withoutPlaceDatasets(iptc);
+                if (edit == Edit::Blank)
+                    kept = withoutPlaceDatasets(block);
             } catch (const Unreadable&) {
             }
-            if (kept.size() == iptc.size())
+            if (kept.size() == block.size() || allZero(block))
                 continue;
-            kept.resize(iptc.size(), 0);
-            patches.push_back({at, std::move(kept)});
-            patched = at + length;
+            kept.resize(block.size(), 0);
+            std::ranges::copy(kept, block.begin());
+            blanked = true;
         }
+    }
+    return blanked;
+}
+
+// Moves the offsets of the AFCP trailers of `tail` by `shift`, the bytes
+// the copy's head grew by, so that they find their blocks in the copy.
+void moveTrailerOffsets(MutableBytes tail, std::uint64_t tailAt, std::int64_t shift)
+{
+    const auto move = [&](std::size_t at) {
+        const std::int64_t moved = std::int64_t{bigEndian(tail.subspan(at, 4))} + shift;
+        if (moved < 0 || moved > std::int64_t{UINT32_MAX})
+            return;
+        for (std::size_t i = 0; i < 4; ++i)
+            tail[at + i] = static_cast<std::uint8_t>(moved >> (24 - 8 * i));
+    };
+    const std::vector<Trailer> trailers = trailersIn(tail, tailAt);
+    for (const Trailer& trailer : trailers) {
+        const std::size_t count = bigEndian(tail.subspan(trailer.header + 6, 2));
+        for (std::size_t i = 0; i < count; ++i)
+            move(trailer.header + 12 + i * trailerEntrySize + 8);
+        move(trailer.footer + 4);
+    }
+}
+
+// The changes of `edited` against `original`, the bytes of a file from
+// `offset` on, as patches: each run of changed bytes one.
+std::vector<platform::Patch> changesOf(Bytes original, Bytes edited, std::uint64_t offset)
+{
+    std::vector<platform::Patch> patches;
+    for (std::size_t at = 0; at < edited.size();) {
+        if (edited[at] == original[at]) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at + 1;
+        // Short runs of equal bytes between changes go into one patch.
+        while (end < edited.size() &&
+               (edited[end] != original[end] ||
+                (end + 8 < edited.size() &&
+                 !std::equal(edited.begin() + static_cast<std::ptrdiff_t>(end),
+                             edited.begin() + static_cast<std::ptrdiff_t>(end + 8),
+                             original.begin() + static_cast<std::ptrdiff_t>(end)))))
+            ++end;
+        patches.push_back({offset + at,
+                           {edited.begin() + static_cast<std::ptrdiff_t>(at),
+                            edited.begin() + static_cast<std::ptrdiff_t>(end)}});
+        at = end;
     }
     return patches;
 }
 
-// The copy's head and patches for the file of `size` bytes whose head is at
-// the start of `start`, read further through `readAt`.
-std::optional<LocationFreeHead> locationFree(Bytes start, const platform::ReadAt& readAt,
-                                             std::uint64_t size)
+// `patches`, the later pictures' edits, with the IPTC places of the AFCP
+// trailers in the last bytes of the file after `from` taken out too. The
+// copy's head is `shift` bytes longer than the file's.
+std::vector<platform::Patch> withTrailersEdited(std::vector<platform::Patch> patches,
+                                                const platform::ReadAt& readAt, std::uint64_t size,
+                                                std::uint64_t from, std::int64_t shift, Edit edit)
 {
-    if (!isJpeg(start))
-        return std::nullopt;
-    const Bytes original = start.first(walkSegments(start).end);
+    constexpr std::uint64_t searched = std::uint64_t{1} << 16;
+    if (size <= from)
+        return patches;
+    const std::uint64_t tailAt = size - std::min(size - from, searched);
+    std::vector<std::uint8_t> original(static_cast<std::size_t>(size - tailAt));
+    original.resize(readAt(tailAt, original));
+    if (textOf(original).find("AXS") == std::string_view::npos)
+        return patches;
+    // The trailers are read as the copy holds them, later pictures edited.
+    std::vector<std::uint8_t> edited = original;
+    platform::applyPatches(patches, tailAt, edited);
+    const bool blanked = blankTrailerPlaces(edited, tailAt, edit);
+    if (!blanked && (shift == 0 || trailersIn(edited, tailAt).empty()))
+        return patches;
+    // Blocks that overlap one another, as only a crafted file has them, can
+    // hold places that an edit of another brought about: what a second pass
+    // still finds goes whole, until none is left.
+    for (std::vector<std::uint8_t> again = edited; blankTrailerPlaces(again, tailAt, Edit::Blank);
+         again = edited)
+        blankTrailerPlaces(edited, tailAt, Edit::LeaveOut);
+    if (shift != 0)
+        moveTrailerOffsets(edited, tailAt, shift);
+
+    std::erase_if(patches, [&](const platform::Patch& patch) { return patch.offset >= tailAt; });
+    if (!patches.empty() && patches.back().offset + patches.back().bytes.size() > tailAt)
+        patches.back().bytes.resize(static_cast<std::size_t>(tailAt - patches.back().offset));
+    for (platform::Patch& patch : changesOf(original, edited, tailAt))
+        patches.push_back(std::move(patch));
+    return patches;
+}
+
+// The copy's head and patches for the file of `size` bytes whose head is
+// `original`, read further through `readAt`; nothing when it names no place.
+std::optional<LocationFreeHead> editedCopy(Bytes original, const platform::ReadAt& readAt,
+                                           std::uint64_t size, Edit edit)
+{
     std::optional<std::uint16_t> orientation;
     std::optional<std::vector<std::uint8_t>> head;
     try {
         head = editedHead(original, orientation);
+        if (edit == Edit::LeaveOut)
+            throw Unreadable{};
         // Values that overlap the structure around them (as only a damaged
         // or a crafted block has them) may leave it unreadable or with a
         // position still in it: an edit counts only when a second finds
@@ -931,14 +1051,64 @@ std::optional<LocationFreeHead> locationFree(Bytes start, const platform::ReadAt
     }
     std::vector<std::uint8_t> bytes =
         head ? std::move(*head) : std::vector<std::uint8_t>(original.begin(), original.end());
-    std::vector<platform::Patch> patches = laterPictures(original, bytes, readAt);
-    const std::uint64_t trailerFrom =
-        patches.empty() ? original.size() : patches.back().offset + patches.back().bytes.size();
-    for (platform::Patch& patch : trailerPatches(readAt, size, trailerFrom))
-        patches.push_back(std::move(patch));
+    std::vector<platform::Patch> patches = laterPictures(original, bytes, readAt, edit);
+    const auto shift =
+        static_cast<std::int64_t>(bytes.size()) - static_cast<std::int64_t>(original.size());
+    patches = withTrailersEdited(std::move(patches), readAt, size, original.size(), shift, edit);
     if (!head && patches.empty())
         return std::nullopt;
     return LocationFreeHead{std::move(bytes), original.size(), std::move(patches)};
+}
+
+// Reads the copy that `edit` makes of a file read through `readAt`.
+platform::ReadAt copyReader(const LocationFreeHead& edit, const platform::ReadAt& readAt)
+{
+    return [&edit, &readAt](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+        std::size_t got = 0;
+        if (offset < edit.bytes.size()) {
+            got = std::min<std::size_t>(buffer.size(),
+                                        edit.bytes.size() - static_cast<std::size_t>(offset));
+            std::copy_n(edit.bytes.begin() + static_cast<std::ptrdiff_t>(offset), got,
+                        buffer.begin());
+        }
+        if (got == buffer.size())
+            return got;
+        const std::uint64_t source = offset + got - edit.bytes.size() + edit.replaced;
+        const std::span<std::uint8_t> rest = buffer.subspan(got);
+        const std::size_t read = readAt(source, rest);
+        platform::applyPatches(edit.patches, source, rest.first(read));
+        return got + read;
+    };
+}
+
+// Whether the copy that `edit` makes of a file of `size` bytes read through
+// `readAt` names no place that an edit of it would find.
+bool namesNoPlace(const LocationFreeHead& edit, const platform::ReadAt& readAt, std::uint64_t size)
+{
+    const platform::ReadAt copy = copyReader(edit, readAt);
+    const std::vector<std::uint8_t> start = readHead(copy, 0, edit.bytes.size() + 1);
+    const Bytes head = Bytes(start).first(walkSegments(start).end);
+    return !editedCopy(head, copy, size - edit.replaced + edit.bytes.size(), Edit::Blank);
+}
+
+// The copy's head and patches for the file of `size` bytes whose head is at
+// the start of `start`, read further through `readAt`. Throws
+// std::runtime_error when no edit leaves the copy without a place.
+std::optional<LocationFreeHead> locationFree(Bytes start, const platform::ReadAt& readAt,
+                                             std::uint64_t size)
+{
+    if (!isJpeg(start))
+        return std::nullopt;
+    const Bytes original = start.first(walkSegments(start).end);
+    // Each edit is checked on the copy it makes: structures that overlap
+    // one another, as only a damaged or crafted file has them, can hide a
+    // place from one pass and show it to the next.
+    for (const Edit edit : {Edit::Blank, Edit::LeaveOut}) {
+        std::optional<LocationFreeHead> copy = editedCopy(original, readAt, size, edit);
+        if (!copy || namesNoPlace(*copy, readAt, size))
+            return copy;
+    }
+    throw std::runtime_error("the photo's metadata cannot be left out of its copy safely");
 }
 
 } // namespace
