@@ -869,9 +869,14 @@ std::vector<platform::Patch> laterPictures(Bytes original, std::vector<std::uint
 // signature; its entries give their blocks' offsets in the file.
 struct Trailer
 {
+    struct Block
+    {
+        std::size_t at = 0; // in the tail
+        std::size_t size = 0;
+    };
     std::size_t footer = 0; // in the tail
-    std::size_t header = 0;
-    std::vector<std::size_t> iptcEntries; // the entries of IPTC blocks, in the tail
+    std::vector<std::size_t> entries;
+    std::vector<Block> iptcBlocks;
 };
 
 constexpr std::size_t trailerEntrySize = 12;
@@ -889,30 +894,24 @@ std::vector<Trailer> trailersIn(Bytes tail, std::uint64_t tailAt)
         if (start < tailAt || start + 12 > tailAt + footer ||
             text.substr(static_cast<std::size_t>(start - tailAt), 4) != text.substr(footer, 4))
             continue;
-        Trailer trailer{footer, static_cast<std::size_t>(start - tailAt), {}};
-        const Bytes header = tail.subspan(trailer.header);
-        const std::size_t count = bigEndian(header.subspan(6, 2));
-        if (12 + count * trailerEntrySize > header.size())
+        const auto header = static_cast<std::size_t>(start - tailAt);
+        const std::size_t count = bigEndian(tail.subspan(header + 6, 2));
+        if (header + 12 + count * trailerEntrySize > tail.size())
             continue;
+        Trailer trailer{footer, {}, {}};
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t entry = trailer.header + 12 + i * trailerEntrySize;
+            const std::size_t entry = header + 12 + i * trailerEntrySize;
+            trailer.entries.push_back(entry);
             const std::uint64_t length = bigEndian(tail.subspan(entry + 4, 4));
             const std::uint64_t at = bigEndian(tail.subspan(entry + 8, 4));
             if (textOf(tail.subspan(entry, 4)) == "IPTC" && at >= tailAt &&
                 at + length <= tailAt + tail.size())
-                trailer.iptcEntries.push_back(entry);
+                trailer.iptcBlocks.push_back(
+                    {static_cast<std::size_t>(at - tailAt), static_cast<std::size_t>(length)});
         }
         trailers.push_back(std::move(trailer));
     }
     return trailers;
-}
-
-// The IPTC block that the trailer entry at `entry` of `tail` gives.
-MutableBytes trailerBlock(MutableBytes tail, std::uint64_t tailAt, std::size_t entry)
-{
-    const std::uint64_t length = bigEndian(tail.subspan(entry + 4, 4));
-    const std::uint64_t at = bigEndian(tail.subspan(entry + 8, 4));
-    return tail.subspan(static_cast<std::size_t>(at - tailAt), static_cast<std::size_t>(length));
 }
 
 // Takes the IPTC places out of the AFCP trailers of `tail` in place: each
@@ -922,8 +921,10 @@ bool blankTrailerPlaces(MutableBytes tail, std::uint64_t tailAt, Edit edit)
 {
     bool blanked = false;
     for (const Trailer& trailer : trailersIn(tail, tailAt)) {
-        for (const std::size_t entry : trailer.iptcEntries) {
-            const MutableBytes block = trailerBlock(tail, tailAt, entry);
+        // Where the blocks were when the trailers were found: an edit of one
+        // may write over the entries of another.
+        for (const Trailer::Block& found : trailer.iptcBlocks) {
+            const MutableBytes block = tail.subspan(found.at, found.size);
             std::vector<std::uint8_t> kept;
             try {
                 if (edit == Edit::Blank)
@@ -951,11 +952,9 @@ void moveTrailerOffsets(MutableBytes tail, std::uint64_t tailAt, std::int64_t sh
         for (std::size_t i = 0; i < 4; ++i)
             tail[at + i] = static_cast<std::uint8_t>(moved >> (24 - 8 * i));
     };
-    const std::vector<Trailer> trailers = trailersIn(tail, tailAt);
-    for (const Trailer& trailer : trailers) {
-        const std::size_t count = bigEndian(tail.subspan(trailer.header + 6, 2));
-        for (std::size_t i = 0; i < count; ++i)
-            move(trailer.header + 12 + i * trailerEntrySize + 8);
+    for (const Trailer& trailer : trailersIn(tail, tailAt)) {
+        for (const std::size_t entry : trailer.entries)
+            move(entry + 8);
         move(trailer.footer + 4);
     }
 }
