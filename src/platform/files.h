@@ -74,4 +74,10 @@ std::optional<FileStamp> openPhoto(const QString& path, QFile& file);
 // The folder that holds the running program.
 std::filesystem::path programFolder();
 
+// The pattern with which the open dialog lists the files that the filter
+// `filter` ("*.jpg") names, in any letter case. Qt's own dialog takes
+// brackets for a choice of letters; Windows' dialog matches as the system's
+// wildcards do (a bracket is a bracket there) and ignores case already.
+QString dialogNamePattern(const QString& filter);
+
 } // namespace platform

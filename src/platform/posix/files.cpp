@@ -250,4 +250,16 @@ std::filesystem::path programFolder()
     return exe.parent_path();
 }
 
+QString dialogNamePattern(const QString& filter)
+{
+    QString pattern;
+    for (const QChar ch : filter) {
+        if (ch.isLetter())
+            pattern += QStringLiteral("[%1%2]").arg(ch.toLower(), ch.toUpper());
+        else
+            pattern += ch;
+    }
+    return pattern;
+}
+
 } // namespace platform

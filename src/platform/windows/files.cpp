@@ -251,4 +251,9 @@ std::optional<FileStamp> openPhoto(const QString& path, QFile& file)
     return stamp;
 }
 
+QString dialogNamePattern(const QString& filter)
+{
+    return filter;
+}
+
 } // namespace platform
