@@ -40,6 +40,9 @@ int main(int argc, char* argv[])
     // The folder named on the command line is open, and its first photo
     // shown, before the window first appears.
     window.openCommandLine(album::commandLineFromArguments(arguments));
+    // The folder is held by its full path from here: the folder the program
+    // was started in (a photo's, on a memory card) is let go.
+    platform::leaveStartFolder();
     dialogs.setParent(&window);
     window.show();
     return QApplication::exec();

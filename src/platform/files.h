@@ -80,4 +80,10 @@ std::filesystem::path programFolder();
 // wildcards do (a bracket is a bracket there) and ignores case already.
 QString dialogNamePattern(const QString& filter);
 
+// Makes a folder that holds no removable volume the current directory (the
+// user's home), so that a program started in a photo's folder ("Open with",
+// a double click) does not keep a memory card busy. Called once the command
+// line's paths are absolute. False when no such folder could be entered.
+bool leaveStartFolder();
+
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -260,6 +261,14 @@ QString dialogNamePattern(const QString& filter)
             pattern += ch;
     }
     return pattern;
+}
+
+bool leaveStartFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/' && chdir(home) == 0)
+        return true;
+    return chdir("/") == 0;
 }
 
 } // namespace platform

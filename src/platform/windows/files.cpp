@@ -256,4 +256,18 @@ QString dialogNamePattern(const QString& filter)
     return filter;
 }
 
+bool leaveStartFolder()
+{
+    // The user's profile folder, else the Windows folder: both on the
+    // system's disk.
+    const auto profile = pathFromSystem([](DWORD size, wchar_t* buffer) {
+        return GetEnvironmentVariableW(L"USERPROFILE", buffer, size);
+    });
+    if (profile && !profile->isEmpty() && SetCurrentDirectoryW(wide(*profile)))
+        return true;
+    const auto system = pathFromSystem(
+        [](DWORD size, wchar_t* buffer) { return GetSystemWindowsDirectoryW(buffer, size); });
+    return system && SetCurrentDirectoryW(wide(*system));
+}
+
 } // namespace platform
