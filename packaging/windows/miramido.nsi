@@ -46,7 +46,10 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\miramido.exe"
+; Started from the finish page in the user's folder, not in the install
+; folder: the open dialog's first folder is the current one.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -104,6 +107,11 @@ FunctionEnd
 !insertmacro FilesDiffer ""
 !insertmacro FilesDiffer "un."
 
+Function StartProgram
+    SetOutPath "$PROFILE"
+    Exec '"$INSTDIR\miramido.exe"'
+FunctionEnd
+
 Section
     SetShellVarContext current
     !insertmacro InstallFiles
@@ -130,6 +138,9 @@ Section
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     CreateDirectory "$SMPROGRAMS\Miramido"
+    ; A shortcut starts its program in $OUTDIR: the user's folder, so that
+    ; the first open dialog does not show the install folder.
+    SetOutPath "$PROFILE"
     CreateShortcut "$SMPROGRAMS\Miramido\Miramido.lnk" "$INSTDIR\miramido.exe" "" \
         "$INSTDIR\miramido.exe" 0
     CreateShortcut "$SMPROGRAMS\Miramido\${MANUAL_LINK}" "$INSTDIR\manual.html"
@@ -146,19 +157,21 @@ Section
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 
-    ; "Open with" for JPEG files, without taking over their default program.
+    ; "Open with" for .jpg files, without taking over their default program.
+    ; Not for .jpeg: the program opens only .jpg from its command line. An
+    ; earlier version's .jpeg entries go.
+    DeleteRegKey HKCU "Software\Classes\.jpeg\OpenWithList\miramido.exe"
+    DeleteRegValue HKCU "Software\Classes\.jpeg\OpenWithProgids" "${PROGID}"
+    DeleteRegValue HKCU "${APPLICATION_KEY}\SupportedTypes" ".jpeg"
     WriteRegStr HKCU "${APPLICATION_KEY}" "FriendlyAppName" "${PRODUCT}"
     WriteRegStr HKCU "${APPLICATION_KEY}\DefaultIcon" "" "$INSTDIR\miramido.exe,0"
     WriteRegStr HKCU "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\miramido.exe" "%1"'
     WriteRegStr HKCU "${APPLICATION_KEY}\SupportedTypes" ".jpg" ""
-    WriteRegStr HKCU "${APPLICATION_KEY}\SupportedTypes" ".jpeg" ""
     WriteRegStr HKCU "${PROGID_KEY}" "" "JPEG (${PRODUCT})"
     WriteRegStr HKCU "${PROGID_KEY}\DefaultIcon" "" "$INSTDIR\miramido.exe,0"
     WriteRegStr HKCU "${PROGID_KEY}\shell\open\command" "" '"$INSTDIR\miramido.exe" "%1"'
     WriteRegStr HKCU "Software\Classes\.jpg\OpenWithList\miramido.exe" "" ""
-    WriteRegStr HKCU "Software\Classes\.jpeg\OpenWithList\miramido.exe" "" ""
     WriteRegNone HKCU "Software\Classes\.jpg\OpenWithProgids" "${PROGID}"
-    WriteRegNone HKCU "Software\Classes\.jpeg\OpenWithProgids" "${PROGID}"
     ; SHCNE_ASSOCCHANGED: Explorer reads the associations again.
     System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd

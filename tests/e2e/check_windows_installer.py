@@ -14,6 +14,7 @@ WINEPREFIX comes from the environment.
 import filecmp
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -26,7 +27,10 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Miram
 CLASSES = r"HKCU\Software\Classes"
 APPLICATION_KEY = CLASSES + r"\Applications\miramido.exe"
 PROGID = "Miramido.jpg"
-EXTENSIONS = (".jpg", ".jpeg")
+# "Open with" for .jpg, which the program's command line opens; not for
+# .jpeg, which it does not (an earlier installer registered it).
+EXTENSIONS = (".jpg",)
+NOT_OPENED = (".jpeg",)
 
 
 def log(text):
@@ -70,6 +74,32 @@ class Wine:
         self.run("reg", "delete", key, "/v", name, "/f")
 
 
+def shortcut_working_directory(link):
+    """The working directory that the shell link `link` (.lnk) names, or None:
+    its header, the item list and the link information when there, then its
+    counted strings, the working directory third."""
+    with open(link, "rb") as f:
+        data = f.read()
+    (flags,) = struct.unpack_from("<I", data, 0x14)
+    has_id_list, has_link_info, unicode = flags & 0x1, flags & 0x2, flags & 0x80
+    offset = 0x4C
+    if has_id_list:
+        offset += 2 + struct.unpack_from("<H", data, offset)[0]
+    if has_link_info:
+        offset += struct.unpack_from("<I", data, offset)[0]
+    # Name, relative path, working directory, each there when its flag is.
+    for flag in (0x4, 0x8, 0x10):
+        if not flags & flag:
+            continue
+        (count,) = struct.unpack_from("<H", data, offset)
+        size = count * (2 if unicode else 1)
+        text = data[offset + 2:offset + 2 + size]
+        offset += 2 + size
+        if flag == 0x10:
+            return text.decode("utf-16-le" if unicode else "latin-1")
+    return None
+
+
 def wait_for_uninstaller_copy(uninstaller):
     """The uninstaller starts a copy of itself from %TEMP% (~nsu*.tmp) and
     returns at once: waits until no such process runs and the uninstaller,
@@ -94,6 +124,7 @@ def wait_for_uninstaller_copy(uninstaller):
 
 def scenario(installer, release, version, wine):
     local = wine.variable("LOCALAPPDATA")
+    profile = wine.variable("USERPROFILE")
     check(local.startswith("C:"), f"no %LOCALAPPDATA%: {local!r}")
     install_windows = local + r"\Programs\Miramido"
     install = wine.unix_path(install_windows)
@@ -106,7 +137,7 @@ def scenario(installer, release, version, wine):
     shutil.rmtree(start_menu, ignore_errors=True)
     for key in (UNINSTALL_KEY, APPLICATION_KEY, CLASSES + "\\" + PROGID):
         wine.delete_key(key)
-    for extension in EXTENSIONS:
+    for extension in EXTENSIONS + NOT_OPENED:
         wine.delete_key(rf"{CLASSES}\{extension}\OpenWithList\miramido.exe")
         wine.delete_value(rf"{CLASSES}\{extension}\OpenWithProgids", PROGID)
     # The user's data, and another program's "Open with" entry beside ours.
@@ -118,6 +149,13 @@ def scenario(installer, release, version, wine):
     jpg_default = (wine.key(CLASSES + r"\.jpg") or {}).get("")
 
     def install_it():
+        # What an earlier version's installer registered for .jpeg.
+        for extension in NOT_OPENED:
+            wine.run("reg", "add", rf"{CLASSES}\{extension}\OpenWithList\miramido.exe", "/f")
+            wine.run("reg", "add", rf"{CLASSES}\{extension}\OpenWithProgids", "/v", PROGID,
+                     "/t", "REG_SZ", "/d", "", "/f")
+            wine.run("reg", "add", APPLICATION_KEY + r"\SupportedTypes", "/v", extension,
+                     "/t", "REG_SZ", "/d", "", "/f")
         result = wine.run(installer, "/S")
         check(result.returncode == 0, f"the installer ended with {result.returncode}")
 
@@ -141,6 +179,10 @@ def scenario(installer, release, version, wine):
         check(os.path.isfile(os.path.join(install, "uninstall.exe")), "no uninstall.exe")
         links = sorted(os.listdir(start_menu))
         check(links == sorted(["Miramido.lnk", "Miramido の使い方.lnk"]), f"the Start menu holds {links}")
+        # Started from the Start menu, the program's first open dialog shows
+        # the user's folder, not the install folder.
+        working = shortcut_working_directory(os.path.join(start_menu, "Miramido.lnk"))
+        check(working == profile, f"Miramido.lnk starts in {working!r}, not in {profile!r}")
 
         entry = wine.key(UNINSTALL_KEY)
         check(entry is not None, "no entry in the list of programs")
@@ -173,6 +215,11 @@ def scenario(installer, release, version, wine):
                   f"no {extension}\\OpenWithList\\miramido.exe")
             progids = wine.key(rf"{CLASSES}\{extension}\OpenWithProgids") or {}
             check(PROGID in progids, f"{extension}\\OpenWithProgids holds {progids}")
+        for extension in NOT_OPENED:
+            check(wine.key(rf"{CLASSES}\{extension}\OpenWithList\miramido.exe") is None,
+                  f"Open with offers Miramido for {extension}")
+            progids = wine.key(rf"{CLASSES}\{extension}\OpenWithProgids") or {}
+            check(PROGID not in progids, f"{extension}\\OpenWithProgids holds {PROGID}")
         check((wine.key(CLASSES + r"\.jpg") or {}).get("") == jpg_default,
               "the installer took over .jpg's default program")
 
@@ -191,7 +238,7 @@ def scenario(installer, release, version, wine):
         check(not os.path.exists(start_menu), "the Start-menu folder is still there")
         for key in (UNINSTALL_KEY, APPLICATION_KEY, CLASSES + "\\" + PROGID):
             check(wine.key(key) is None, f"{key} is still there")
-        for extension in EXTENSIONS:
+        for extension in EXTENSIONS + NOT_OPENED:
             check(wine.key(rf"{CLASSES}\{extension}\OpenWithList\miramido.exe") is None,
                   f"{extension}\\OpenWithList\\miramido.exe is still there")
             progids = wine.key(rf"{CLASSES}\{extension}\OpenWithProgids") or {}
