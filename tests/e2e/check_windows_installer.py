@@ -96,7 +96,8 @@ def shortcut_working_directory(link):
         text = data[offset + 2:offset + 2 + size]
         offset += 2 + size
         if flag == 0x10:
-            return text.decode("utf-16-le" if unicode else "latin-1")
+            # Wine counts a closing NUL in, which Windows leaves out.
+            return text.decode("utf-16-le" if unicode else "latin-1").rstrip("\0")
     return None
 
 
