@@ -31,6 +31,8 @@ ManifestDPIAware true
 ; def_list.txt: an edited one stays through upgrades and the uninstall.
 !define ORIGINAL_TEMPLATE "def_list.original.txt"
 !define MANUAL_LINK "Miramido の使い方.lnk"
+; The mutex that the program holds while it runs (platform/running_mark.h).
+!define RUNNING_MARK "Local\Miramido-running"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -107,12 +109,50 @@ FunctionEnd
 !insertmacro FilesDiffer ""
 !insertmacro FilesDiffer "un."
 
+; NotRunning: returns once no Miramido runs. While one does, asks the user
+; to close it (Retry) or to stop (Cancel); silent, or cancelled, the
+; installer or uninstaller ends with exit code 2 before it changed anything:
+; a running program's files cannot be replaced or removed, and a folder
+; left half removed would neither run nor uninstall.
+!macro NotRunning un
+Function ${un}NotRunning
+    Push $0
+    ${Do}
+        ; SYNCHRONIZE access: whether the mutex is there, nothing more.
+        System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MARK}") p .r0'
+        ${If} $0 == 0
+            ${ExitDo}
+        ${EndIf}
+        System::Call 'kernel32::CloseHandle(p r0)'
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+            "Miramido が起動しています。Miramido を終了してから「再試行」を押してください。" \
+            /SD IDCANCEL IDRETRY again
+        SetErrorLevel 2
+        Quit
+        again:
+    ${Loop}
+    Pop $0
+FunctionEnd
+!macroend
+!insertmacro NotRunning ""
+!insertmacro NotRunning "un."
+
+Function .onInit
+    Call NotRunning
+FunctionEnd
+
+Function un.onInit
+    Call un.NotRunning
+FunctionEnd
+
 Function StartProgram
     SetOutPath "$PROFILE"
     Exec '"$INSTDIR\miramido.exe"'
 FunctionEnd
 
 Section
+    ; Started meanwhile, while the pages were shown?
+    Call NotRunning
     SetShellVarContext current
     !insertmacro InstallFiles
 
@@ -177,6 +217,7 @@ Section
 SectionEnd
 
 Section "Uninstall"
+    Call un.NotRunning
     SetShellVarContext current
     !insertmacro RemoveFiles
 

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/native_names.h"
 #include "platform/qt_dialogs.h"
+#include "platform/running_mark.h"
 #include "window/main_window.h"
 #include "window/window_font.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char* argv[])
         return platform::writeStandardOutput(*answer) ? EXIT_SUCCESS : EXIT_FAILURE;
     }
 
+    // Held from the start, so that an installer run now finds the program.
+    const platform::RunningMark running;
     QApplication app(argc, argv);
     QApplication::setApplicationName(platform::programName);
     // The desktop matches the window to its entry by this id.

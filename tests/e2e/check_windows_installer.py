@@ -6,6 +6,9 @@ the template as installed, which goes with the folder, once with a template
 the user edited, which stays through an upgrade and the uninstall. The user's
 own data (%LOCALAPPDATA%\\Miramido) are never touched.
 
+While the installed program runs (in a virtual X display), the installer
+and the uninstaller, silent, end with an error and change nothing.
+
 Usage: check_windows_installer.py INSTALLER RELEASE_FOLDER VERSION WINE_RUN
 
 WINEPREFIX comes from the environment.
@@ -21,6 +24,7 @@ import time
 
 import checks
 from checks import check
+from drive_window import start_xvfb, wait_for, windows_titled
 
 TIMEOUT = 300
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Miramido"
@@ -99,6 +103,17 @@ def shortcut_working_directory(link):
             # Wine counts a closing NUL in, which Windows leaves out.
             return text.decode("utf-16-le" if unicode else "latin-1").rstrip("\0")
     return None
+
+
+def folder_state(folder):
+    """Every file below `folder` with its bytes and last-modified time."""
+    state = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(parent, name)
+            with open(path, "rb") as f:
+                state[os.path.relpath(path, folder)] = (f.read(), os.stat(path).st_mtime_ns)
+    return state
 
 
 def wait_for_uninstaller_copy(uninstaller):
@@ -256,6 +271,35 @@ def scenario(installer, release, version, wine):
     uninstall_it()
     check_uninstalled(None)
 
+    log("install and uninstall while the program runs: both refuse, nothing changes")
+    install_it()
+    before = folder_state(install)
+    links_before = folder_state(start_menu)
+    program = subprocess.Popen([wine.wine_run, install_windows + r"\miramido.exe"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        wait_for("the program's window",
+                 lambda: program.poll() is None and windows_titled("Miramido"), timeout=TIMEOUT)
+        result = wine.run(installer, "/S")
+        check(result.returncode != 0, "the installer ran while the program ran")
+        # _?= runs the uninstaller itself, not a copy that it starts and
+        # leaves: its exit code is the uninstall's.
+        result = wine.run(install_windows + r"\uninstall.exe", "/S", "_?=" + install_windows)
+        check(result.returncode != 0, "the uninstaller ran while the program ran")
+        check(folder_state(install) == before, "the install folder changed")
+        check(folder_state(start_menu) == links_before, "the Start-menu folder changed")
+        check(wine.key(UNINSTALL_KEY) is not None and wine.key(APPLICATION_KEY) is not None,
+              "the registry entries went")
+    finally:
+        program.terminate()
+        program.wait(timeout=TIMEOUT)
+    wait_for("the program's window to go", lambda: not windows_titled("Miramido"),
+             timeout=TIMEOUT)
+    check_installed()
+    uninstall_it()
+    check_uninstalled(None)
+
     log("install, edit the template, install again, uninstall")
     install_it()
     template = os.path.join(install, "def_list.txt")
@@ -281,7 +325,16 @@ def main():
     installer, release = map(os.path.abspath, sys.argv[1:3])
     version, wine_run = sys.argv[3], os.path.abspath(sys.argv[4])
     os.environ.pop("WINEPATH", None)
-    scenario(installer, release, version, Wine(wine_run))
+    xvfb = start_xvfb()
+    # Wine's desktop shows on the display of the program that started its
+    # server: a server still there from a run without this display is ended.
+    subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+    subprocess.run(["wineserver", "-w"], timeout=TIMEOUT)
+    try:
+        scenario(installer, release, version, Wine(wine_run))
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
     log("done")
     return 0
 
