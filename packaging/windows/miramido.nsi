@@ -31,6 +31,8 @@ ManifestDPIAware true
 ; def_list.txt: an edited one stays through upgrades and the uninstall.
 !define ORIGINAL_TEMPLATE "def_list.original.txt"
 !define MANUAL_LINK "Miramido の使い方.lnk"
+; The mutex that the program holds while it runs (platform/running_mark.h).
+!define RUNNING_MARK "Local\Miramido-running"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -46,7 +48,10 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\miramido.exe"
+; Started from the finish page in the user's folder, not in the install
+; folder: the open dialog's first folder is the current one.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -104,7 +109,50 @@ FunctionEnd
 !insertmacro FilesDiffer ""
 !insertmacro FilesDiffer "un."
 
+; NotRunning: returns once no Miramido runs. While one does, asks the user
+; to close it (Retry) or to stop (Cancel); silent, or cancelled, the
+; installer or uninstaller ends with exit code 2 before it changed anything:
+; a running program's files cannot be replaced or removed, and a folder
+; left half removed would neither run nor uninstall.
+!macro NotRunning un
+Function ${un}NotRunning
+    Push $0
+    ${Do}
+        ; SYNCHRONIZE access: whether the mutex is there, nothing more.
+        System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MARK}") p .r0'
+        ${If} $0 == 0
+            ${ExitDo}
+        ${EndIf}
+        System::Call 'kernel32::CloseHandle(p r0)'
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+            "Miramido が起動しています。Miramido を終了してから「再試行」を押してください。" \
+            /SD IDCANCEL IDRETRY again
+        SetErrorLevel 2
+        Quit
+        again:
+    ${Loop}
+    Pop $0
+FunctionEnd
+!macroend
+!insertmacro NotRunning ""
+!insertmacro NotRunning "un."
+
+Function .onInit
+    Call NotRunning
+FunctionEnd
+
+Function un.onInit
+    Call un.NotRunning
+FunctionEnd
+
+Function StartProgram
+    SetOutPath "$PROFILE"
+    Exec '"$INSTDIR\miramido.exe"'
+FunctionEnd
+
 Section
+    ; Started meanwhile, while the pages were shown?
+    Call NotRunning
     SetShellVarContext current
     !insertmacro InstallFiles
 
@@ -130,6 +178,9 @@ Section
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     CreateDirectory "$SMPROGRAMS\Miramido"
+    ; A shortcut starts its program in $OUTDIR: the user's folder, so that
+    ; the first open dialog does not show the install folder.
+    SetOutPath "$PROFILE"
     CreateShortcut "$SMPROGRAMS\Miramido\Miramido.lnk" "$INSTDIR\miramido.exe" "" \
         "$INSTDIR\miramido.exe" 0
     CreateShortcut "$SMPROGRAMS\Miramido\${MANUAL_LINK}" "$INSTDIR\manual.html"
@@ -146,24 +197,27 @@ Section
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 
-    ; "Open with" for JPEG files, without taking over their default program.
+    ; "Open with" for .jpg files, without taking over their default program.
+    ; Not for .jpeg: the program opens only .jpg from its command line. An
+    ; earlier version's .jpeg entries go.
+    DeleteRegKey HKCU "Software\Classes\.jpeg\OpenWithList\miramido.exe"
+    DeleteRegValue HKCU "Software\Classes\.jpeg\OpenWithProgids" "${PROGID}"
+    DeleteRegValue HKCU "${APPLICATION_KEY}\SupportedTypes" ".jpeg"
     WriteRegStr HKCU "${APPLICATION_KEY}" "FriendlyAppName" "${PRODUCT}"
     WriteRegStr HKCU "${APPLICATION_KEY}\DefaultIcon" "" "$INSTDIR\miramido.exe,0"
     WriteRegStr HKCU "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\miramido.exe" "%1"'
     WriteRegStr HKCU "${APPLICATION_KEY}\SupportedTypes" ".jpg" ""
-    WriteRegStr HKCU "${APPLICATION_KEY}\SupportedTypes" ".jpeg" ""
     WriteRegStr HKCU "${PROGID_KEY}" "" "JPEG (${PRODUCT})"
     WriteRegStr HKCU "${PROGID_KEY}\DefaultIcon" "" "$INSTDIR\miramido.exe,0"
     WriteRegStr HKCU "${PROGID_KEY}\shell\open\command" "" '"$INSTDIR\miramido.exe" "%1"'
     WriteRegStr HKCU "Software\Classes\.jpg\OpenWithList\miramido.exe" "" ""
-    WriteRegStr HKCU "Software\Classes\.jpeg\OpenWithList\miramido.exe" "" ""
     WriteRegNone HKCU "Software\Classes\.jpg\OpenWithProgids" "${PROGID}"
-    WriteRegNone HKCU "Software\Classes\.jpeg\OpenWithProgids" "${PROGID}"
     ; SHCNE_ASSOCCHANGED: Explorer reads the associations again.
     System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
 
 Section "Uninstall"
+    Call un.NotRunning
     SetShellVarContext current
     !insertmacro RemoveFiles
 

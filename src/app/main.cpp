@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/native_names.h"
 #include "platform/qt_dialogs.h"
+#include "platform/running_mark.h"
 #include "window/main_window.h"
 #include "window/window_font.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char* argv[])
         return platform::writeStandardOutput(*answer) ? EXIT_SUCCESS : EXIT_FAILURE;
     }
 
+    // Held from the start, so that an installer run now finds the program.
+    const platform::RunningMark running;
     QApplication app(argc, argv);
     QApplication::setApplicationName(platform::programName);
     // The desktop matches the window to its entry by this id.
@@ -40,6 +43,9 @@ int main(int argc, char* argv[])
     // The folder named on the command line is open, and its first photo
     // shown, before the window first appears.
     window.openCommandLine(album::commandLineFromArguments(arguments));
+    // The folder is held by its full path from here: the folder the program
+    // was started in (a photo's, on a memory card) is let go.
+    platform::leaveStartFolder();
     dialogs.setParent(&window);
     window.show();
     return QApplication::exec();

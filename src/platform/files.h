@@ -74,4 +74,16 @@ std::optional<FileStamp> openPhoto(const QString& path, QFile& file);
 // The folder that holds the running program.
 std::filesystem::path programFolder();
 
+// The pattern with which the open dialog lists the files that the filter
+// `filter` ("*.jpg") names, in any letter case. Qt's own dialog takes
+// brackets for a choice of letters; Windows' dialog matches as the system's
+// wildcards do (a bracket is a bracket there) and ignores case already.
+QString dialogNamePattern(const QString& filter);
+
+// Makes a folder that holds no removable volume the current directory (the
+// user's home), so that a program started in a photo's folder ("Open with",
+// a double click) does not keep a memory card busy. Called once the command
+// line's paths are absolute. False when no such folder could be entered.
+bool leaveStartFolder();
+
 } // namespace platform

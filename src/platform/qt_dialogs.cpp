@@ -1,6 +1,7 @@
 #include "qt_dialogs.h"
 
 #include "desktop.h"
+#include "files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,15 +77,9 @@ QString QtDialogs::inputBox(const QString& prompt, const QString& title)
 
 OpenFileChoice QtDialogs::openFileDialog(const QString& filter, const QString& startFolder)
 {
-    // Show "*.jpg" as the filter, but match ".JPG" and every other spelling
-    // too, as a file system that ignores case would.
-    QString pattern;
-    for (const QChar ch : filter) {
-        if (ch.isLetter())
-            pattern += QStringLiteral("[%1%2]").arg(ch.toLower(), ch.toUpper());
-        else
-            pattern += ch;
-    }
+    // Show "*.jpg" as the filter, but list ".JPG" and every other spelling
+    // too.
+    const QString pattern = dialogNamePattern(filter);
     // The pattern works behind the scenes: the dialog names the filter
     // "*.jpg" alone.
     const QString path = QFileDialog::getOpenFileName(

@@ -4,7 +4,9 @@ check (windows_captions_check.exe) from a copy of the release folder under
 wine, with the host's fonts hidden from wine, so that only what the release
 brings can draw the captions. First without the release's fonts/ folder,
 where the check must fail (else the host's fonts were not hidden), then with
-the release as it is, where every caption must fit in IPAPGothic.
+the release as it is, where every caption must fit in IPAPGothic, at the
+screen densities that Windows' display settings offer most (100 %, 125 %
+and 150 %: LogPixels 96, 120 and 144).
 
 Usage: check_windows_captions.py RELEASE_FOLDER CHECK_PROGRAM WINE_RUN
 
@@ -14,6 +16,7 @@ fonts it found in the prefix's registry and loads them from there.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -42,11 +45,29 @@ def wine_fonts_without(family):
                     raise AssertionError(f"wine has an IPA font of its own: {folder}/{name}")
 
 
+DENSITIES = (96, 120, 144)
+
+
+def set_density(wine_run, dpi):
+    """Sets the screen density of the prefix as Windows' display settings
+    do (100 % is 96 dpi)."""
+    result = subprocess.run([wine_run, "reg", "add", r"HKCU\Control Panel\Desktop", "/v",
+                             "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT,
+                            stdin=subprocess.DEVNULL)
+    if result.returncode != 0:
+        raise AssertionError(f"cannot set LogPixels {dpi}: {result.stderr!r}")
+    # Wine reads the density when its server starts the session.
+    subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+    subprocess.run(["wineserver", "-w"], timeout=TIMEOUT)
+
+
 def run_check(release, check_program, wine_run, work, with_fonts):
     folder = os.path.join(work, "with-fonts" if with_fonts else "without-fonts")
-    shutil.copytree(release, folder)
-    if not with_fonts:
-        shutil.rmtree(os.path.join(folder, "fonts"))
+    if not os.path.exists(folder):
+        shutil.copytree(release, folder)
+        if not with_fonts:
+            shutil.rmtree(os.path.join(folder, "fonts"))
     program = os.path.join(folder, os.path.basename(check_program))
     shutil.copy(check_program, program)
     result = subprocess.run([wine_run, program], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -66,17 +87,28 @@ def scenario(release, check_program, wine_run, work):
     os.environ.pop("WINEPATH", None)
     wine_fonts_without(FAMILY)
 
+    set_density(wine_run, 96)
     log("without the release's fonts/")
     passed, output = run_check(release, check_program, wine_run, work, with_fonts=False)
     if passed or f"window font: {FAMILY}," in output:
         raise AssertionError(f"{FAMILY} is there without the release's font: "
                              "the host's fonts reach wine")
-    log("the release as it is")
-    passed, output = run_check(release, check_program, wine_run, work, with_fonts=True)
-    if "font source: fonts/ beside the program" not in output:
-        raise AssertionError("the font did not come from the release's fonts/")
-    if not passed:
-        raise AssertionError("a caption does not fit, or the window's font is another")
+    try:
+        for dpi in DENSITIES:
+            set_density(wine_run, dpi)
+            log(f"the release as it is, at {dpi} dpi")
+            passed, output = run_check(release, check_program, wine_run, work, with_fonts=True)
+            if "font source: fonts/ beside the program" not in output:
+                raise AssertionError("the font did not come from the release's fonts/")
+            shown = re.search(r"screen: (\d+) dpi", output)
+            if not shown or int(shown.group(1)) != dpi:
+                raise AssertionError(f"the window was made at {shown and shown.group(1)} dpi, "
+                                     f"not {dpi}")
+            if not passed:
+                raise AssertionError(f"a caption does not fit at {dpi} dpi, or the window's "
+                                     "font is another")
+    finally:
+        set_density(wine_run, 96)
 
 
 def main():

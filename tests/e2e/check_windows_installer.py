@@ -6,6 +6,9 @@ the template as installed, which goes with the folder, once with a template
 the user edited, which stays through an upgrade and the uninstall. The user's
 own data (%LOCALAPPDATA%\\Miramido) are never touched.
 
+While the installed program runs (in a virtual X display), the installer
+and the uninstaller, silent, end with an error and change nothing.
+
 Usage: check_windows_installer.py INSTALLER RELEASE_FOLDER VERSION WINE_RUN
 
 WINEPREFIX comes from the environment.
@@ -14,19 +17,24 @@ WINEPREFIX comes from the environment.
 import filecmp
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
 
 import checks
 from checks import check
+from drive_window import start_xvfb, wait_for, windows_titled
 
 TIMEOUT = 300
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Miramido"
 CLASSES = r"HKCU\Software\Classes"
 APPLICATION_KEY = CLASSES + r"\Applications\miramido.exe"
 PROGID = "Miramido.jpg"
-EXTENSIONS = (".jpg", ".jpeg")
+# "Open with" for .jpg, which the program's command line opens; not for
+# .jpeg, which it does not (an earlier installer registered it).
+EXTENSIONS = (".jpg",)
+NOT_OPENED = (".jpeg",)
 
 
 def log(text):
@@ -70,6 +78,44 @@ class Wine:
         self.run("reg", "delete", key, "/v", name, "/f")
 
 
+def shortcut_working_directory(link):
+    """The working directory that the shell link `link` (.lnk) names, or None:
+    its header, the item list and the link information when there, then its
+    counted strings, the working directory third."""
+    with open(link, "rb") as f:
+        data = f.read()
+    (flags,) = struct.unpack_from("<I", data, 0x14)
+    has_id_list, has_link_info, unicode = flags & 0x1, flags & 0x2, flags & 0x80
+    offset = 0x4C
+    if has_id_list:
+        offset += 2 + struct.unpack_from("<H", data, offset)[0]
+    if has_link_info:
+        offset += struct.unpack_from("<I", data, offset)[0]
+    # Name, relative path, working directory, each there when its flag is.
+    for flag in (0x4, 0x8, 0x10):
+        if not flags & flag:
+            continue
+        (count,) = struct.unpack_from("<H", data, offset)
+        size = count * (2 if unicode else 1)
+        text = data[offset + 2:offset + 2 + size]
+        offset += 2 + size
+        if flag == 0x10:
+            # Wine counts a closing NUL in, which Windows leaves out.
+            return text.decode("utf-16-le" if unicode else "latin-1").rstrip("\0")
+    return None
+
+
+def folder_state(folder):
+    """Every file below `folder` with its bytes and last-modified time."""
+    state = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(parent, name)
+            with open(path, "rb") as f:
+                state[os.path.relpath(path, folder)] = (f.read(), os.stat(path).st_mtime_ns)
+    return state
+
+
 def wait_for_uninstaller_copy(uninstaller):
     """The uninstaller starts a copy of itself from %TEMP% (~nsu*.tmp) and
     returns at once: waits until no such process runs and the uninstaller,
@@ -94,6 +140,7 @@ def wait_for_uninstaller_copy(uninstaller):
 
 def scenario(installer, release, version, wine):
     local = wine.variable("LOCALAPPDATA")
+    profile = wine.variable("USERPROFILE")
     check(local.startswith("C:"), f"no %LOCALAPPDATA%: {local!r}")
     install_windows = local + r"\Programs\Miramido"
     install = wine.unix_path(install_windows)
@@ -106,7 +153,7 @@ def scenario(installer, release, version, wine):
     shutil.rmtree(start_menu, ignore_errors=True)
     for key in (UNINSTALL_KEY, APPLICATION_KEY, CLASSES + "\\" + PROGID):
         wine.delete_key(key)
-    for extension in EXTENSIONS:
+    for extension in EXTENSIONS + NOT_OPENED:
         wine.delete_key(rf"{CLASSES}\{extension}\OpenWithList\miramido.exe")
         wine.delete_value(rf"{CLASSES}\{extension}\OpenWithProgids", PROGID)
     # The user's data, and another program's "Open with" entry beside ours.
@@ -118,6 +165,13 @@ def scenario(installer, release, version, wine):
     jpg_default = (wine.key(CLASSES + r"\.jpg") or {}).get("")
 
     def install_it():
+        # What an earlier version's installer registered for .jpeg.
+        for extension in NOT_OPENED:
+            wine.run("reg", "add", rf"{CLASSES}\{extension}\OpenWithList\miramido.exe", "/f")
+            wine.run("reg", "add", rf"{CLASSES}\{extension}\OpenWithProgids", "/v", PROGID,
+                     "/t", "REG_SZ", "/d", "", "/f")
+            wine.run("reg", "add", APPLICATION_KEY + r"\SupportedTypes", "/v", extension,
+                     "/t", "REG_SZ", "/d", "", "/f")
         result = wine.run(installer, "/S")
         check(result.returncode == 0, f"the installer ended with {result.returncode}")
 
@@ -141,6 +195,10 @@ def scenario(installer, release, version, wine):
         check(os.path.isfile(os.path.join(install, "uninstall.exe")), "no uninstall.exe")
         links = sorted(os.listdir(start_menu))
         check(links == sorted(["Miramido.lnk", "Miramido の使い方.lnk"]), f"the Start menu holds {links}")
+        # Started from the Start menu, the program's first open dialog shows
+        # the user's folder, not the install folder.
+        working = shortcut_working_directory(os.path.join(start_menu, "Miramido.lnk"))
+        check(working == profile, f"Miramido.lnk starts in {working!r}, not in {profile!r}")
 
         entry = wine.key(UNINSTALL_KEY)
         check(entry is not None, "no entry in the list of programs")
@@ -173,6 +231,11 @@ def scenario(installer, release, version, wine):
                   f"no {extension}\\OpenWithList\\miramido.exe")
             progids = wine.key(rf"{CLASSES}\{extension}\OpenWithProgids") or {}
             check(PROGID in progids, f"{extension}\\OpenWithProgids holds {progids}")
+        for extension in NOT_OPENED:
+            check(wine.key(rf"{CLASSES}\{extension}\OpenWithList\miramido.exe") is None,
+                  f"Open with offers Miramido for {extension}")
+            progids = wine.key(rf"{CLASSES}\{extension}\OpenWithProgids") or {}
+            check(PROGID not in progids, f"{extension}\\OpenWithProgids holds {PROGID}")
         check((wine.key(CLASSES + r"\.jpg") or {}).get("") == jpg_default,
               "the installer took over .jpg's default program")
 
@@ -191,7 +254,7 @@ def scenario(installer, release, version, wine):
         check(not os.path.exists(start_menu), "the Start-menu folder is still there")
         for key in (UNINSTALL_KEY, APPLICATION_KEY, CLASSES + "\\" + PROGID):
             check(wine.key(key) is None, f"{key} is still there")
-        for extension in EXTENSIONS:
+        for extension in EXTENSIONS + NOT_OPENED:
             check(wine.key(rf"{CLASSES}\{extension}\OpenWithList\miramido.exe") is None,
                   f"{extension}\\OpenWithList\\miramido.exe is still there")
             progids = wine.key(rf"{CLASSES}\{extension}\OpenWithProgids") or {}
@@ -205,6 +268,35 @@ def scenario(installer, release, version, wine):
     check_installed()
     check(filecmp.cmp(os.path.join(release, "def_list.txt"), os.path.join(install, "def_list.txt"),
                       shallow=False), "def_list.txt differs from the release's")
+    uninstall_it()
+    check_uninstalled(None)
+
+    log("install and uninstall while the program runs: both refuse, nothing changes")
+    install_it()
+    before = folder_state(install)
+    links_before = folder_state(start_menu)
+    program = subprocess.Popen([wine.wine_run, install_windows + r"\miramido.exe"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        wait_for("the program's window",
+                 lambda: program.poll() is None and windows_titled("Miramido"), timeout=TIMEOUT)
+        result = wine.run(installer, "/S")
+        check(result.returncode != 0, "the installer ran while the program ran")
+        # _?= runs the uninstaller itself, not a copy that it starts and
+        # leaves: its exit code is the uninstall's.
+        result = wine.run(install_windows + r"\uninstall.exe", "/S", "_?=" + install_windows)
+        check(result.returncode != 0, "the uninstaller ran while the program ran")
+        check(folder_state(install) == before, "the install folder changed")
+        check(folder_state(start_menu) == links_before, "the Start-menu folder changed")
+        check(wine.key(UNINSTALL_KEY) is not None and wine.key(APPLICATION_KEY) is not None,
+              "the registry entries went")
+    finally:
+        program.terminate()
+        program.wait(timeout=TIMEOUT)
+    wait_for("the program's window to go", lambda: not windows_titled("Miramido"),
+             timeout=TIMEOUT)
+    check_installed()
     uninstall_it()
     check_uninstalled(None)
 
@@ -233,7 +325,16 @@ def main():
     installer, release = map(os.path.abspath, sys.argv[1:3])
     version, wine_run = sys.argv[3], os.path.abspath(sys.argv[4])
     os.environ.pop("WINEPATH", None)
-    scenario(installer, release, version, Wine(wine_run))
+    xvfb = start_xvfb()
+    # Wine's desktop shows on the display of the program that started its
+    # server: a server still there from a run without this display is ended.
+    subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+    subprocess.run(["wineserver", "-w"], timeout=TIMEOUT)
+    try:
+        scenario(installer, release, version, Wine(wine_run))
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
     log("done")
     return 0
 

@@ -122,9 +122,20 @@ class Session:
                    QT_ACCESSIBILITY="1",
                    LANG="C.UTF-8",
                    XDG_DATA_HOME=os.path.join(self.work, "data"),
+                   HOME=self.home(),
                    PATH=stub_bin + os.pathsep + os.environ.get("PATH", ""))
-        self.program = subprocess.Popen([program, photo], env=env, cwd=self.work)
+        # Started in the photo's folder, as a file manager starts a program
+        # for a file.
+        self.program = subprocess.Popen([program, photo], env=env, cwd=os.path.dirname(photo))
         self.started.append(self.program)
+
+    def home(self):
+        home = os.path.join(self.work, "home")
+        os.makedirs(home, exist_ok=True)
+        return home
+
+    def current_directory(self):
+        return os.readlink(f"/proc/{self.program.pid}/cwd")
 
     def running(self):
         code = self.program.poll()
@@ -479,6 +490,9 @@ def scenario(program, sample, work):
         for button in ("前へ(B)", "次へ(N)", "HTML(L)", "小文字(S)", "開く(O)"):
             wait_for(f"{button} enabled", lambda b=button: window.enabled("push button", b))
         check(window.checked("HOME PAGE に加える(J)"), "the first photo is included")
+        # A memory card is not kept busy by a program that was started in its folder.
+        check(os.path.samefile(session.current_directory(), session.home()),
+              f"the program's current directory is {session.current_directory()}, not the home")
         colours, size = distinct_colours(person.main)
         log(f"screenshot {size[0]}x{size[1]} with {colours} colours")
         check(size[0] >= 653 and size[1] >= 568, f"window too small: {size}")

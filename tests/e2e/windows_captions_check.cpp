@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +36,11 @@ int main(int argc, char* argv[])
     window.openCommandLine(QString());
 
     bool whole = true;
+    // The screen's density, as Windows gives it (LogPixels): the captions
+    // must fit at 120 and 144 dpi as at 96.
+    // Qt scales the window by the screen's density over 96 dpi.
+    std::printf("screen: %ld dpi, scale %.2f\n", std::lround(96 * window.devicePixelRatioF()),
+                window.devicePixelRatioF());
     const QFontInfo font(window.font());
     std::printf("window font: %s, %d px\n", qPrintable(font.family()), font.pixelSize());
     if (font.family() != family) {

@@ -427,6 +427,23 @@ TEST(AbsoluteFolder, TakesARelativeFolderFromTheCurrentDirectory)
     }
 }
 
+TEST(DialogNamePattern, ListsEveryJpgSpellingAndNothingElse)
+{
+    const QString pattern = platform::dialogNamePattern(QStringLiteral("*.jpg"));
+    const struct
+    {
+        const char* name;
+        bool listed;
+    } cases[] = {
+        {"DSC00001.JPG", true}, {"a.jpg", true},      {"b.Jpg", true},
+        {"x.y.jPG", true},      {"a.jpeg", false},    {"a.png", false},
+        {"jpg", false},         {"a.jpg.txt", false}, {"a.[jJ]pg", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dialogLists(QString::fromUtf8(c.name), pattern), c.listed)
+            << c.name << " under " << pattern.toStdString();
+}
+
 TEST(ProgramFolder, IsTheFolderOfTheRunningProgramFromAnywhere)
 {
     TestFolder folder;

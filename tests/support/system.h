@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -76,3 +77,9 @@ void releaseNamedPipe(const std::filesystem::path& path);
 // The short 8.3 form of the path of an existing file or folder, where the
 // file system keeps one (Windows); nothing elsewhere.
 std::optional<std::filesystem::path> shortPath(const std::filesystem::path& path);
+
+// Whether the system's open dialog lists the file `name` under the filter
+// pattern `pattern`: as the system's wildcards match (PathMatchSpecW) on
+// Windows, as Qt's own dialog matches on a file system that tells letter case
+// apart elsewhere.
+bool dialogLists(const QString& name, const QString& pattern);

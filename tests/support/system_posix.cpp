@@ -1,5 +1,6 @@
 #include "system.h"
 
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -89,4 +90,9 @@ bool makeNamedPipe(const std::filesystem::path& path)
 void releaseNamedPipe(const std::filesystem::path& path)
 {
     ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+}
+
+bool dialogLists(const QString& name, const QString& pattern)
+{
+    return QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive).match(name).hasMatch();
 }

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <time.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shlwapi.h>
 
 namespace {
 
@@ -128,3 +130,9 @@ bool makeNamedPipe(const std::filesystem::path&)
 }
 
 void releaseNamedPipe(const std::filesystem::path&) {}
+
+bool dialogLists(const QString& name, const QString& pattern)
+{
+    return PathMatchSpecW(reinterpret_cast<const wchar_t*>(name.utf16()),
+                          reinterpret_cast<const wchar_t*>(pattern.utf16())) != FALSE;
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -248,6 +249,26 @@ std::filesystem::path programFolder()
     if (error)
         return std::filesystem::current_path();
     return exe.parent_path();
+}
+
+QString dialogNamePattern(const QString& filter)
+{
+    QString pattern;
+    for (const QChar ch : filter) {
+        if (ch.isLetter())
+            pattern += QStringLiteral("[%1%2]").arg(ch.toLower(), ch.toUpper());
+        else
+            pattern += ch;
+    }
+    return pattern;
+}
+
+bool leaveStartFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/' && chdir(home) == 0)
+        return true;
+    return chdir("/") == 0;
 }
 
 } // namespace platform

@@ -122,7 +122,7 @@ std::optional<std::string> native::flushToDisk(std::FILE* file)
 }
 
 AnsiTextWriter::AnsiTextWriter(const std::filesystem::path& path)
-    : file_(_wfopen(path.c_str(), L"wb"))
+    : file_(_wfopen(windows::systemPath(fromPath(path)).c_str(), L"wb"))
 {
     if (file_ == nullptr)
         throw FileError("cannot create " + fromPath(path).toStdString() + ": " +
@@ -133,9 +133,10 @@ QStringList readTextLines(const std::filesystem::path& path)
 {
     const std::string shown = fromPath(path).toStdString();
     // A folder does not open without backup semantics.
-    const windows::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const windows::UniqueHandle file(CreateFileW(windows::systemPath(fromPath(path)).c_str(),
+                                                 GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                 nullptr));
     if (!file.isOpen())
         windows::fail("cannot open " + shown, GetLastError());
     // A device name (CON, a pipe) would wait for input that never comes.

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -42,6 +43,38 @@ bool writeToConsole(HANDLE console, std::string_view text)
                          });
 }
 
+// The code page of the console that the program was started from: its own,
+// else its parent's (a program with a window has none of its own). Nothing
+// without a console.
+std::optional<UINT> consoleOutputCodePage()
+{
+    if (const UINT own = GetConsoleOutputCP(); own != 0)
+        return own;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return std::nullopt;
+    const UINT parents = GetConsoleOutputCP();
+    FreeConsole();
+    return parents != 0 ? std::optional(parents) : std::nullopt;
+}
+
+// UTF-8 text in the code page `codePage`; a character it lacks becomes the
+// code page's default character.
+std::string inCodePage(std::string_view text, UINT codePage)
+{
+    if (codePage == CP_UTF8)
+        return std::string(text);
+    const std::wstring wide =
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdWString();
+    const int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return std::string(text);
+    std::string converted(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), converted.data(),
+                        size, nullptr, nullptr);
+    return converted;
+}
+
 bool writeToFile(HANDLE file, std::string_view text)
 {
     return writeInPieces(text.data(), text.size(), 65536,
@@ -55,8 +88,19 @@ bool writeToFile(HANDLE file, std::string_view text)
 bool writeStandardOutput(std::string_view text)
 {
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (output != nullptr && output != INVALID_HANDLE_VALUE)
-        return isConsole(output) ? writeToConsole(output, text) : writeToFile(output, text);
+    if (output != nullptr && output != INVALID_HANDLE_VALUE) {
+        if (isConsole(output))
+            return writeToConsole(output, text);
+        // A pipe is read by a program of the console, which decodes what it
+        // reads in the console's output code page (Windows PowerShell and
+        // cmd's "more" do, and PowerShell's "> file" goes through a pipe
+        // too). A file gets UTF-8.
+        if (GetFileType(output) == FILE_TYPE_PIPE) {
+            if (const auto codePage = consoleOutputCodePage())
+                return writeToFile(output, inCodePage(text, *codePage));
+        }
+        return writeToFile(output, text);
+    }
 
     // Started from a console window, the program was given no handle to it:
     // attach to the console of the process that started it and write there.

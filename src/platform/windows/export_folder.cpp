@@ -13,7 +13,7 @@
 namespace platform {
 
 using windows::fail;
-using windows::wide;
+using windows::systemPath;
 
 // A whole copy under its temporary name, waiting for the disk before it
 // takes the photo's name. Both are paths in the export folder.
@@ -57,23 +57,24 @@ QString partialName(const QString& name)
 // Removes a copy of ours, a read-only one too.
 void removeCopy(const QString& path)
 {
-    SetFileAttributesW(wide(path), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(wide(path));
+    const std::wstring name = systemPath(path);
+    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    windows::retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; });
 }
 
 // Opens what stands under `path` itself, a link not followed.
 windows::UniqueHandle openEntry(const QString& path)
 {
-    return windows::UniqueHandle(
-        CreateFileW(wide(path), FILE_READ_ATTRIBUTES, everyoneMayShare, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return windows::UniqueHandle(CreateFileW(
+        systemPath(path).c_str(), FILE_READ_ATTRIBUTES, everyoneMayShare, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 // Opens the photo, which must be a file on a disk: not a folder, not a device.
 windows::UniqueHandle openCopySource(const QString& source)
 {
-    windows::UniqueHandle file(CreateFileW(wide(source), GENERIC_READ, everyoneMayShare, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    windows::UniqueHandle file = windows::openRetrying(source, GENERIC_READ, everyoneMayShare,
+                                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (!file.isOpen())
         fail("cannot open " + source.toStdString(), GetLastError());
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
@@ -124,8 +125,8 @@ void writeAll(HANDLE file, std::span<const std::uint8_t> bytes, const QString& t
 void copyWithHead(HANDLE in, const ReplacedHead& head, const QString& source,
                   const QString& partial)
 {
-    windows::UniqueHandle out(CreateFileW(wide(partial), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    windows::UniqueHandle out(CreateFileW(systemPath(partial).c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out.isOpen())
         fail("cannot create " + partial.toStdString(), GetLastError());
     // A copy that stops half way (disk full) leaves nothing behind; the
@@ -168,12 +169,12 @@ void copyWithHead(HANDLE in, const ReplacedHead& head, const QString& source,
 ExportFolder::ExportFolder(const QString& path) : handle_(std::make_unique<Handle>())
 {
     handle_->name = path;
-    if (!CreateDirectoryW(wide(path), nullptr))
+    if (!CreateDirectoryW(systemPath(path).c_str(), nullptr))
         fail("cannot make folder " + path.toStdString(), GetLastError());
-    handle_->folder.reset(CreateFileW(wide(path), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                      nullptr));
+    handle_->folder.reset(
+        CreateFileW(systemPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle_->folder.isOpen())
         fail("cannot open folder " + path.toStdString(), GetLastError());
     BY_HANDLE_FILE_INFORMATION information = {};
@@ -239,8 +240,12 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
         in.reset();
         // The system copies the bytes and the last-modified time. It never
         // replaces anything, a link put under the temporary name included.
-        if (!CopyFileExW(wide(source), wide(partial), nullptr, nullptr, nullptr,
-                         COPY_FILE_FAIL_IF_EXISTS)) {
+        const std::wstring from = systemPath(source);
+        const std::wstring to = systemPath(partial);
+        if (!windows::retryWhileHeld([&] {
+                return CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr,
+                                   COPY_FILE_FAIL_IF_EXISTS) != 0;
+            })) {
             const DWORD error = GetLastError();
             // A copy that stops half way (disk full) leaves nothing behind. What
             // stood there already is not the copy's and stays.
@@ -251,12 +256,11 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
         // The system gives the copy the photo's attributes, read-only among
         // them (a photo from a CD or a locked card): the copy could then be
         // neither flushed here nor changed or deleted by its user later.
-        const DWORD attributes = GetFileAttributesW(wide(partial));
+        const DWORD attributes = GetFileAttributesW(to.c_str());
         const DWORD writable = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
         if (attributes == INVALID_FILE_ATTRIBUTES ||
             (writable != attributes &&
-             !SetFileAttributesW(wide(partial),
-                                 writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable))) {
+             !SetFileAttributesW(to.c_str(), writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable))) {
             const DWORD error = GetLastError();
             removeCopy(partial);
             fail("cannot make the copy of " + source.toStdString() + " writable", error);
@@ -284,15 +288,19 @@ void ExportFolder::nameCopies()
     // On the disk before they are named: after a power cut, too, a photo's
     // name never stands for a copy that the cache held only in part.
     for (const UnnamedCopy& copy : copies) {
-        const windows::UniqueHandle file(CreateFileW(wide(copy.partial), GENERIC_WRITE,
-                                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        const windows::UniqueHandle file = windows::openRetrying(
+            copy.partial, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
         if (!file.isOpen() || !FlushFileBuffers(file.get()))
             fail("cannot write the copy " + copy.name.toStdString(), GetLastError());
     }
-    // Without MOVEFILE_REPLACE_EXISTING nothing is replaced.
+    // Without MOVEFILE_REPLACE_EXISTING nothing is replaced. A copy that
+    // another program reads for a moment (a thumbnail, a virus scan) is
+    // waited for.
     for (const UnnamedCopy& copy : copies) {
-        if (!MoveFileExW(wide(copy.partial), wide(copy.name), 0))
+        const std::wstring from = systemPath(copy.partial);
+        const std::wstring to = systemPath(copy.name);
+        if (!windows::retryWhileHeld([&] { return MoveFileExW(from.c_str(), to.c_str(), 0) != 0; },
+                                     true))
             fail("cannot name the copy " + copy.name.toStdString(), GetLastError());
         ++named;
     }
@@ -302,8 +310,8 @@ AnsiTextWriter ExportFolder::createTextFile(const QString& name)
 {
     checkInPlace();
     const QString path = handle_->inside(name);
-    windows::UniqueHandle file(CreateFileW(wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    windows::UniqueHandle file(CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.isOpen())
         fail("cannot create " + path.toStdString(), GetLastError());
     const int descriptor =

@@ -56,7 +56,7 @@ std::optional<FileStamp> fileStamp(const QString& name)
 {
     // Through links, as opening the file would go; not the folder's entry.
     const windows::UniqueHandle file(
-        CreateFileW(windows::wide(name), FILE_READ_ATTRIBUTES,
+        CreateFileW(windows::systemPath(name).c_str(), FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.isOpen())

@@ -35,11 +35,61 @@ void fail(const std::string& what, DWORD error)
     throw FileError(what + ": " + errorText(error));
 }
 
+std::wstring systemPath(const QString& path)
+{
+    const auto isSeparator = [](QChar ch) { return ch == u'\\' || ch == u'/'; };
+    const bool onDrive =
+        path.size() >= 3 && path[0].isLetter() && path[1] == u':' && isSeparator(path[2]);
+    const bool onServer = path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]);
+    const bool alreadyWhole =
+        path.startsWith(QLatin1String("\\\\?\\")) || path.startsWith(QLatin1String("\\\\.\\"));
+    if ((!onDrive && !onServer) || alreadyWhole)
+        return path.toStdWString();
+    // GetFullPathNameW works on the text alone, at any length.
+    std::wstring full(static_cast<std::size_t>(path.size()) + 1, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(wide(path), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return path.toStdWString();
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    // A device ("\\\\.\\CON" for "C:\\x\\CON") is no path on a disk.
+    if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\"))
+        return full;
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+bool heldForAMoment(DWORD error, bool deniedMeansHeld)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           (deniedMeansHeld && error == ERROR_ACCESS_DENIED);
+}
+
+UniqueHandle openRetrying(const QString& path, DWORD access, DWORD sharing, DWORD disposition,
+                          DWORD flags)
+{
+    const std::wstring name = systemPath(path);
+    UniqueHandle file;
+    retryWhileHeld([&] {
+        file.reset(
+            CreateFileW(name.c_str(), access, sharing, nullptr, disposition, flags, nullptr));
+        return file.isOpen();
+    });
+    return file;
+}
+
 bool spelledOnDisk(const QString& path)
 {
     WIN32_FIND_DATAW found = {};
-    const ListingHandle listing(
-        FindFirstFileExW(wide(path), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    const ListingHandle listing(FindFirstFileExW(systemPath(path).c_str(), FindExInfoBasic, &found,
+                                                 FindExSearchNameMatch, nullptr, 0));
     const qsizetype lastPart = std::max(path.lastIndexOf(separator), path.lastIndexOf(u'/')) + 1;
     return listing.isOpen() && QString::fromWCharArray(found.cFileName) == path.mid(lastPart);
 }
@@ -68,9 +118,10 @@ template <typename Call> std::optional<QString> pathFromSystem(Call call)
 // the file it leads to has them. Nothing for a link that leads nowhere.
 std::optional<BY_HANDLE_FILE_INFORMATION> followedInformation(const QString& name)
 {
-    const windows::UniqueHandle file(CreateFileW(
-        wide(name), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const windows::UniqueHandle file(
+        CreateFileW(windows::systemPath(name).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION information = {};
     if (!file.isOpen() || !GetFileInformationByHandle(file.get(), &information))
         return std::nullopt;
@@ -97,14 +148,14 @@ QStringList listJpegFiles(const QString& folder)
     const std::string shown = folder.toStdString();
     QStringList names;
     WIN32_FIND_DATAW found = {};
-    const windows::ListingHandle listing(
-        FindFirstFileExW(wide(pathInFolder(folder, QStringLiteral("*.jpg"))), FindExInfoBasic,
-                         &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    const windows::ListingHandle listing(FindFirstFileExW(
+        windows::systemPath(pathInFolder(folder, QStringLiteral("*.jpg"))).c_str(), FindExInfoBasic,
+        &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!listing.isOpen()) {
         // No match in a folder that is there is an empty listing; anything
         // else (no such folder, no access, a lost connection) is a failure.
         const DWORD error = GetLastError();
-        const DWORD attributes = GetFileAttributesW(wide(folder));
+        const DWORD attributes = GetFileAttributesW(windows::systemPath(folder).c_str());
         if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
             isFolder(attributes))
             return names;
@@ -144,8 +195,9 @@ std::optional<QString> storedFolderName(const QString& folderPath)
     if (folderPath.isEmpty() || folderPath.contains(u'*') || folderPath.contains(u'?'))
         return std::nullopt;
     WIN32_FIND_DATAW found = {};
-    const windows::ListingHandle listing(FindFirstFileExW(
-        wide(folderPath), FindExInfoBasic, &found, FindExSearchLimitToDirectories, nullptr, 0));
+    const windows::ListingHandle listing(
+        FindFirstFileExW(windows::systemPath(folderPath).c_str(), FindExInfoBasic, &found,
+                         FindExSearchLimitToDirectories, nullptr, 0));
     if (!listing.isOpen() || !isFolder(found.dwFileAttributes))
         return std::nullopt;
     return QString::fromWCharArray(found.cFileName);
@@ -174,18 +226,25 @@ void renameNoReplace(const QString& folder, const QString& fromName, const QStri
 {
     if (fromName == toName)
         return;
-    const QString from = pathInFolder(folder, fromName);
     const QString to = pathInFolder(folder, toName);
+    const std::wstring from = windows::systemPath(pathInFolder(folder, fromName));
+    const std::wstring target = windows::systemPath(to);
     const std::string shown = fromName.toStdString();
+    // Another program that holds the file for a moment (a thumbnail, a virus
+    // scan) is waited for.
+    const auto move = [](const std::wstring& a, const std::wstring& b) {
+        return windows::retryWhileHeld([&] { return MoveFileExW(a.c_str(), b.c_str(), 0) != 0; },
+                                       true);
+    };
     // Only a photo file is renamed, never what took its place since the scan.
-    const DWORD attributes = GetFileAttributesW(wide(from));
+    const DWORD attributes = GetFileAttributesW(from.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         fail("cannot rename " + shown, GetLastError());
     if (isFolder(attributes))
         fail("not a file: " + shown, ERROR_DIRECTORY);
     // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file. A
     // change of letter case alone is a plain rename on NTFS.
-    if (!MoveFileExW(wide(from), wide(to), 0))
+    if (!move(from, target))
         fail("cannot rename " + shown, GetLastError());
     if (windows::spelledOnDisk(to))
         return;
@@ -194,19 +253,19 @@ void renameNoReplace(const QString& folder, const QString& fromName, const QStri
     // case alone for no change at all: through a free temporary name then.
     // Should the new name be taken meanwhile, the old name returns.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temporary = pathInFolder(
+        const std::wstring temporary = windows::systemPath(pathInFolder(
             folder,
-            QStringLiteral(".miramido-rename-%1-%2").arg(GetCurrentProcessId()).arg(attempt));
-        if (!MoveFileExW(wide(from), wide(temporary), 0)) {
+            QStringLiteral(".miramido-rename-%1-%2").arg(GetCurrentProcessId()).arg(attempt)));
+        if (!move(from, temporary)) {
             const DWORD error = GetLastError();
             if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
                 continue;
             fail("cannot rename " + shown, error);
         }
-        if (MoveFileExW(wide(temporary), wide(to), 0))
+        if (move(temporary, target))
             return;
         const DWORD error = GetLastError();
-        MoveFileExW(wide(temporary), wide(from), 0);
+        move(temporary, from);
         fail("cannot rename " + shown, error);
     }
     fail("cannot rename " + shown, ERROR_ALREADY_EXISTS);
@@ -232,7 +291,7 @@ std::optional<FileStamp> openPhoto(const QString& path, QFile& file)
     // through while it is read, as on other systems. Qt reads through this
     // very handle: the file stamped is the file read, whatever takes its
     // name meanwhile.
-    windows::UniqueHandle held(CreateFileW(wide(path), GENERIC_READ,
+    windows::UniqueHandle held(CreateFileW(windows::systemPath(path).c_str(), GENERIC_READ,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!held.isOpen())
@@ -249,6 +308,25 @@ std::optional<FileStamp> openPhoto(const QString& path, QFile& file)
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         _close(descriptor);
     return stamp;
+}
+
+QString dialogNamePattern(const QString& filter)
+{
+    return filter;
+}
+
+bool leaveStartFolder()
+{
+    // The user's profile folder, else the Windows folder: both on the
+    // system's disk.
+    const auto profile = pathFromSystem([](DWORD size, wchar_t* buffer) {
+        return GetEnvironmentVariableW(L"USERPROFILE", buffer, size);
+    });
+    if (profile && !profile->isEmpty() && SetCurrentDirectoryW(wide(*profile)))
+        return true;
+    const auto system = pathFromSystem(
+        [](DWORD size, wchar_t* buffer) { return GetSystemWindowsDirectoryW(buffer, size); });
+    return system && SetCurrentDirectoryW(wide(*system));
 }
 
 } // namespace platform

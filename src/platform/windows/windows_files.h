@@ -64,6 +64,45 @@ inline const wchar_t* wide(const QString& text)
     return reinterpret_cast<const wchar_t*>(text.utf16());
 }
 
+// The form of the absolute path `path` that the system's wide calls take at
+// any length, without the LongPathsEnabled setting: "\\?\C:\..." for a drive,
+// "\\?\UNC\server\share\..." for a network folder, "/" turned to "\" and
+// "." and ".." taken out first, as the system does for a path of the usual
+// form. A path in that form already, or one that is not absolute, stays as
+// it is. The user sees the path as given; only the system is handed this.
+std::wstring systemPath(const QString& path);
+
+// Whether `error` is what a call gives while another program (Explorer's
+// thumbnails, a virus scanner, a search indexer) holds the file for a moment.
+// Access denied counts only for a rename, where it also stands for a file
+// that is open for its deletion (`deniedMeansHeld`).
+bool heldForAMoment(DWORD error, bool deniedMeansHeld);
+
+// Calls `call`, a system call that gives false on failure, again while it
+// fails on a file that another program holds for a moment (heldForAMoment),
+// for about a second; then gives its last result, the error left for
+// GetLastError.
+template <typename Call> bool retryWhileHeld(Call call, bool deniedMeansHeld = false)
+{
+    constexpr int attempts = 11;
+    constexpr DWORD pauseMs = 100;
+    for (int attempt = 1;; ++attempt) {
+        if (call())
+            return true;
+        const DWORD error = GetLastError();
+        if (attempt == attempts || !heldForAMoment(error, deniedMeansHeld)) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(pauseMs);
+    }
+}
+
+// Opens a file as CreateFileW does, again while another program holds it
+// for a moment (retryWhileHeld).
+UniqueHandle openRetrying(const QString& path, DWORD access, DWORD sharing, DWORD disposition,
+                          DWORD flags);
+
 // The system's text for `error`.
 std::string errorText(DWORD error);
 
