@@ -140,11 +140,17 @@ std::optional<ParsedJournal> parseJournal(const QByteArray& text, QString& probl
 
 bool offersSomething(const std::vector<JournalEntry>& entries, std::span<const Photo> photos)
 {
+    return restorableCount(entries, photos) > 0;
+}
+
+int restorableCount(const std::vector<JournalEntry>& entries, std::span<const Photo> photos)
+{
     const auto named = byName(entries);
-    return std::any_of(photos.begin(), photos.end(), [&named](const Photo& photo) {
-        const JournalEntry* entry = named.value(photo.fileName);
-        return entry && !isDefault(entry->comment, entry->included);
-    });
+    return static_cast<int>(
+        std::count_if(photos.begin(), photos.end(), [&named](const Photo& photo) {
+            const JournalEntry* entry = named.value(photo.fileName);
+            return entry && !isDefault(entry->comment, entry->included);
+        }));
 }
 
 void restoreJournal(Album& album, const std::vector<JournalEntry>& entries)

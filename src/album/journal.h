@@ -56,6 +56,8 @@ std::optional<ParsedJournal> parseJournal(const QByteArray& text, QString& probl
 
 // Whether restoring would give any of `photos` a comment or leave it out.
 bool offersSomething(const std::vector<JournalEntry>& entries, std::span<const Photo> photos);
+// How many of `photos` restoring would give a comment or leave out.
+int restorableCount(const std::vector<JournalEntry>& entries, std::span<const Photo> photos);
 
 // Gives each listed photo the comment and choice of the entry with its file
 // name. Photos without one keep theirs.

@@ -11,6 +11,12 @@ constexpr int typingPauseMs = 2000;
 
 } // namespace
 
+QString restoreQuestion(const QString& shownFolder, int photoCount)
+{
+    return restoreQuestionText + QStringLiteral("\r\n") + shownFolder +
+           QStringLiteral("の%1枚の写真のコメントと選択").arg(photoCount);
+}
+
 JournalKeeper::JournalKeeper(album::Album& album, platform::Dialogs& dialogs, QString journalFolder)
     : album_(album), dialogs_(dialogs), journal_(std::move(journalFolder))
 {
@@ -25,31 +31,47 @@ JournalKeeper::~JournalKeeper()
         stored();
 }
 
-void JournalKeeper::opened()
+bool JournalKeeper::opened()
 {
     typingPause_.stop();
-    const std::vector<album::JournalEntry> entries = journal_.open(album_.folderPath());
-    if (!album::offersSomething(entries, album_.photos()))
-        return;
-    if (!dialogs_.question(restoreQuestionText, album::messageTitle)) {
+    std::vector<album::JournalEntry> entries = journal_.open(album_.folderPath());
+    if (album::offersSomething(entries, album_.photos()))
+        pending_ = std::move(entries);
+    else
+        pending_.reset();
+    return pending_.has_value();
+}
+
+bool JournalKeeper::offerRestore()
+{
+    if (!pending_)
+        return false;
+    const std::vector<album::JournalEntry> entries = std::move(*pending_);
+    pending_.reset();
+    const QString question = restoreQuestion(album_.folder().shownPath,
+                                             album::restorableCount(entries, album_.photos()));
+    if (!dialogs_.question(question, album::messageTitle)) {
         journal_.forget();
-        return;
+        return false;
     }
     album::restoreJournal(album_, entries);
     // Drops the photos no longer listed.
     journal_.keep(album_.photos());
+    return true;
 }
 
 void JournalKeeper::closed()
 {
     typingPause_.stop();
+    pending_.reset();
     journal_.close();
 }
 
 void JournalKeeper::stored()
 {
     typingPause_.stop();
-    if (album_.isEmpty())
+    // A journal not yet offered back is not written over.
+    if (album_.isEmpty() || pending_)
         return;
     // Serialised here, written on the writer's thread: typing never waits.
     std::vector<album::Photo> photos(album_.photos().begin(), album_.photos().end());

@@ -7,11 +7,17 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <optional>
+#include <vector>
 
 class QPlainTextEdit;
 
 inline const QString restoreQuestionText =
     QStringLiteral("前回のコメントと選択が残っています。復元しますか？");
+
+// The question with the folder, as messages show it, and how many of its
+// photos would get a comment or a choice back.
+QString restoreQuestion(const QString& shownFolder, int photoCount);
 
 // The window's side of the journal: offers it back when a folder opens, and
 // keeps it up to date as the user stores and types. What the user typed but
@@ -25,10 +31,15 @@ public:
     JournalKeeper(const JournalKeeper&) = delete;
     JournalKeeper& operator=(const JournalKeeper&) = delete;
 
-    // After the album opened a folder with photos: asks whether to restore
-    // what its journal holds for them, when it holds anything; restores on
-    // Yes, forgets the journal on No.
-    void opened();
+    // After the album opened a folder with photos: reads its journal. True
+    // when it holds something for them; the offer then waits for
+    // offerRestore(), and until it is answered nothing is written over the
+    // journal.
+    bool opened();
+    bool offerPending() const { return pending_.has_value(); }
+    // Asks whether to restore what the pending offer holds; restores on Yes,
+    // forgets the journal on No. True when the album got something back.
+    bool offerRestore();
     // After the album opened no photos: nothing to keep.
     void closed();
     // After a store into the album, a rename, or before the album opens
@@ -42,6 +53,8 @@ private:
     album::Album& album_;
     platform::Dialogs& dialogs_;
     QPointer<QPlainTextEdit> commentBox_;
-    album::Journal journal_;
     QTimer typingPause_;
+    // What the journal of the opened folder offers, until it is answered.
+    std::optional<std::vector<album::JournalEntry>> pending_;
+    album::Journal journal_;
 };

@@ -279,7 +279,8 @@ void MainWindow::open(const album::WorkFolder& folder)
     pictureFinal_ = true;
     // What was typed for the folder open so far stays in its journal.
     journal_.stored();
-    switch (album_.open(folder)) {
+    const album::Album::OpenResult result = album_.open(folder);
+    switch (result) {
     case album::Album::OpenResult::FolderUnavailable:
         dialogs_.messageBox(folder.path + QLatin1Char(' ') + cannotOpenText, messageTitle);
         return;
@@ -290,20 +291,54 @@ void MainWindow::open(const album::WorkFolder& folder)
         dialogs_.messageBox(nothingFoundText, QString());
         return;
     case album::Album::OpenResult::Opened:
-        journal_.opened();
-        showCurrentPhoto();
-        enablePhotoCommands();
-        return;
     case album::Album::OpenResult::CutToCapacity:
+        // Read before the photo shows: from here on nothing writes over the
+        // journal until its question is answered.
         journal_.opened();
         showCurrentPhoto();
         enablePhotoCommands();
-        dialogs_.messageBox(cutToCapacityText, messageTitle);
+        if (result == album::Album::OpenResult::CutToCapacity)
+            dialogs_.messageBox(cutToCapacityText, messageTitle);
+        askRestoreWhenShown();
         return;
     }
 }
 
+// The question about the journal comes in front of the window once it shows
+// the folder's first photo, so that the person sees what it is about.
+void MainWindow::askRestoreWhenShown()
+{
+    if (!journal_.offerPending() || !isVisible() || !pictureFinal_ || restoreAsked_)
+        return;
+    restoreAsked_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            restoreAsked_ = false;
+            // Never on top of another box: where the window opens one on the
+            // way, it asks again after it.
+            if (!journal_.offerPending() || !isVisible() || !pictureFinal_ ||
+                QApplication::activeModalWidget())
+                return;
+            if (journal_.offerRestore())
+                showCurrentData();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    askRestoreWhenShown();
+}
+
 void MainWindow::showCurrentPhoto()
+{
+    showCurrentData();
+    requestPicture();
+}
+
+void MainWindow::showCurrentData()
 {
     const album::Photo& photo = album_.current();
     fileNameLabel_->setText(photo.fileName);
@@ -312,7 +347,6 @@ void MainWindow::showCurrentPhoto()
     commentEdit_->setPlainText(photo.comment);
     (photo.included ? includeButton_ : leaveOutButton_)->setChecked(true);
     lockCommentWhenLeftOut();
-    requestPicture();
 }
 
 // The picture comes at once when it is prepared; else the box shows grey, or
@@ -327,6 +361,7 @@ void MainWindow::requestPicture()
     pictureShow_ = shown.show;
     pictureFinal_ = !shown.picture.isNull();
     setPicture(shown.picture);
+    askRestoreWhenShown();
 }
 
 void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
@@ -340,6 +375,7 @@ void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
     case PictureLoader::Delivery::Kind::Picture:
         pictureFinal_ = true;
         setPicture(delivery.picture);
+        askRestoreWhenShown();
         return;
     case PictureLoader::Delivery::Kind::Failure:
         pictureFinal_ = true;
@@ -348,6 +384,7 @@ void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
         // already, so no other photo can receive its comment.
         dialogs_.messageBox(album_.current().fileName + QLatin1Char(' ') + cannotShowText,
                             errorTitle);
+        askRestoreWhenShown();
         return;
     }
 }

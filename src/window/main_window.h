@@ -47,6 +47,9 @@ public:
     // benchmarks' measure of a window that does not look ahead.
     void setLookingAhead(bool on);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void openFolder();
     void showPrevious();
@@ -66,7 +69,10 @@ private:
 
     void open(const album::WorkFolder& folder);
     void move(const std::function<void()>& step);
+    void askRestoreWhenShown();
     void showCurrentPhoto();
+    // The shown photo's name, date, comment and choice, without its picture.
+    void showCurrentData();
     void requestPicture();
     void receivePicture(const PictureLoader::Delivery& delivery);
     void setPicture(const QImage& picture);
@@ -94,7 +100,8 @@ private:
     int shownIndex_ = 0; // of the photo shown last, for the direction of travel
     // The show whose picture the box waits for: the current photo's.
     std::uint64_t pictureShow_ = 0;
-    bool pictureFinal_ = true; // its picture or its failure is in the box
+    bool pictureFinal_ = true;  // its picture or its failure is in the box
+    bool restoreAsked_ = false; // the journal's question is on its way
     // Destroyed before the controls, whose typed text it keeps at the end.
     JournalKeeper journal_;
     // Last, so that its workers stop before the window's parts go.

@@ -119,6 +119,7 @@ struct RestoreCase
     std::vector<std::string> listed;   // on disk now, album order
     std::vector<JournalEntry> journal; // what the journal holds
     bool offered;                      // whether the question is asked
+    int restorable;                    // photos that would get something back
     std::vector<JournalEntry> album;   // every listed photo afterwards
 };
 
@@ -140,6 +141,7 @@ TEST_P(RestoreJournal, GivesBackWhatBelongsToPhotosOfTheSameName)
     openAlbum(album, folder, c.listed);
 
     EXPECT_EQ(album::offersSomething(c.journal, album.photos()), c.offered);
+    EXPECT_EQ(album::restorableCount(c.journal, album.photos()), c.restorable);
     album::restoreJournal(album, c.journal);
     EXPECT_EQ(entriesOf(album), c.album);
 }
@@ -156,33 +158,39 @@ INSTANTIATE_TEST_SUITE_P(
             {"a.jpg", "b.jpg", "c.jpg"},
             {{aJpg, QStringLiteral("A"), true}, {cJpg, QString(), false}},
             true,
+            2,
             {{aJpg, QStringLiteral("A"), true}, {bJpg, QString(), true}, {cJpg, QString(), false}}},
         RestoreCase{"names gone",
                     {"a.jpg"},
                     {{bJpg, QStringLiteral("B"), false}, {cJpg, QStringLiteral("C"), true}},
                     false,
+                    0,
                     {{aJpg, QString(), true}}},
         RestoreCase{
             "new names start empty and included",
             {"a.jpg", "b.jpg", "c.jpg"},
             {{bJpg, QStringLiteral("B"), false}},
             true,
+            1,
             {{aJpg, QString(), true}, {bJpg, QStringLiteral("B"), false}, {cJpg, QString(), true}}},
         RestoreCase{"names lowered elsewhere are other names",
                     {"a.jpg"},
                     {{QStringLiteral("A.JPG"), QStringLiteral("A"), false}},
                     false,
+                    0,
                     {{aJpg, QString(), true}}},
         RestoreCase{"an entry that changes nothing offers nothing",
                     {"a.jpg"},
                     {{aJpg, QString(), true}},
                     false,
+                    0,
                     {{aJpg, QString(), true}}},
         RestoreCase{
             "a name twice: the first counts",
             {"a.jpg"},
             {{aJpg, QStringLiteral("first"), true}, {aJpg, QStringLiteral("second"), false}},
             true,
+            1,
             {{aJpg, QStringLiteral("first"), true}}}),
     CaseName());
 

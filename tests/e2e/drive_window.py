@@ -435,15 +435,32 @@ def journal_holds(folder, comment):
     return False
 
 
-def start_again(session, program, photo, work, answer):
+def transient_for(window):
+    """The X window that `window` stands in front of, or None."""
+    result = subprocess.run(["xprop", "-id", window, "WM_TRANSIENT_FOR"], capture_output=True,
+                            text=True, timeout=TIMEOUT)
+    words = result.stdout.split()
+    return int(words[-1], 16) if result.returncode == 0 and words[-1].startswith("0x") else None
+
+
+def start_again(session, program, photo, work, answer, restored=0):
     """Starts the program on `photo`; answers the question about the journal
-    with the key `answer`, or checks that none comes. Gives the new window
-    and a person at it."""
+    with the key `answer`, or checks that none comes. The question must come
+    in front of the window, once it shows the first photo, and name the
+    folder and the `restored` photos that would get something back. Gives
+    the new window and a person at it."""
     session.start_program(program, photo, os.path.join(work, "bin"))
     if answer is not None:
         box = wait_for("the question", lambda: session.running() and windows_titled("メッセージ"))
+        main_id = windows_titled("Miramido")
+        check(len(main_id) == 1, "the question came before the window")
+        shown = Window().file_name()
+        check(shown == os.path.basename(photo), f"the window showed {shown!r} at the question")
+        check(transient_for(box[0]) == int(main_id[0]),
+              "the question does not stand in front of the window")
         text = wait_for("the question's text", lambda: Window().dialog_text("メッセージ"))
-        check(text == QUESTION, f"the question says {text!r}")
+        expected = f"{QUESTION}\n{os.path.dirname(photo)}の{restored}枚の写真のコメントと選択"
+        check(text == expected, f"the question says {text!r}")
         focus(box[0])
         keys(answer)
         wait_for("the question to close", lambda: not windows_titled("メッセージ"))
@@ -580,7 +597,8 @@ def scenario(program, sample, work):
         first = os.path.join(photos, "dsc0001.jpg")
 
         log("a second run asks; Return restores the comment and the choice under the new names")
-        window, person = start_again(session, program, first, work, answer="Return")
+        window, person = start_again(session, program, first, work, answer="Return",
+                                     restored=2)
         keys("alt+n")
         person.shows("dsc0002.jpg")
         wait_for("the restored comment", lambda: window.comment_text() == COMMENT)
@@ -597,7 +615,8 @@ def scenario(program, sample, work):
         session.program.wait()
 
         log("a third run restores what was typed; the export puts every comment on the page")
-        window, person = start_again(session, program, first, work, answer="Return")
+        window, person = start_again(session, program, first, work, answer="Return",
+                                     restored=3)
         person.menu("m", "最後(Y)", "y")
         person.shows("dsc0004.jpg")
         wait_for("the comment typed before the kill", lambda: window.comment_text() == TYPED)
@@ -614,7 +633,8 @@ def scenario(program, sample, work):
         exit_through_the_menu(session, person)
 
         log("a fourth run: Escape refuses, the album starts empty and the journal goes")
-        window, person = start_again(session, program, first, work, answer="Escape")
+        window, person = start_again(session, program, first, work, answer="Escape",
+                                     restored=3)
         keys("alt+n")
         person.shows("dsc0002.jpg")
         wait_for("an empty comment", lambda: window.comment_text() == "")
