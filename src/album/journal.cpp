@@ -180,7 +180,9 @@ QString journalPath(const QString& journalFolder, const QString& folder)
            QStringLiteral(".json");
 }
 
-Journal::Journal(QString journalFolder) : journalFolder_(std::move(journalFolder)) {}
+Journal::Journal(QString journalFolder, JournalWriter::Done done)
+    : journalFolder_(std::move(journalFolder)), writer_(std::move(done))
+{}
 
 std::vector<JournalEntry> Journal::open(const QString& folderPath)
 {
@@ -245,7 +247,7 @@ bool Journal::keep(std::span<const Photo> photos)
     if (path_.isEmpty())
         return false;
     std::vector<JournalEntry> entries = journalEntries(photos);
-    if (entries == written_)
+    if (entries == written_ && !writer_.failed(path_))
         return false;
     writer_.write({path_, journalText(folder_, entries)});
     written_ = std::move(entries);

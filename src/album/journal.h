@@ -81,7 +81,8 @@ QString journalPath(const QString& journalFolder, const QString& folder);
 class Journal
 {
 public:
-    explicit Journal(QString journalFolder);
+    // `done` hears of each write on the writer's thread (see JournalWriter).
+    explicit Journal(QString journalFolder, JournalWriter::Done done = {});
 
     // Makes the journal of the folder at `folderPath` the current one and
     // gives what it holds: nothing when there is none, or when it cannot be
@@ -91,7 +92,8 @@ public:
     void close();
 
     // Writes what `photos` hold into the current journal, unless the journal
-    // holds that already. True when a write was handed over.
+    // holds that already: a write that failed holds nothing, and the next
+    // keep tries again. True when a write was handed over.
     bool keep(std::span<const Photo> photos);
     // Removes the current journal.
     void forget();

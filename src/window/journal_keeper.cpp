@@ -2,12 +2,16 @@
 
 #include "album/album_export.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <vector>
 
 namespace {
 
 constexpr int typingPauseMs = 2000;
+constexpr int tellAgainMs = 250;
 
 } // namespace
 
@@ -18,7 +22,12 @@ QString restoreQuestion(const QString& shownFolder, int photoCount)
 }
 
 JournalKeeper::JournalKeeper(album::Album& album, platform::Dialogs& dialogs, QString journalFolder)
-    : album_(album), dialogs_(dialogs), journal_(std::move(journalFolder))
+    : album_(album), dialogs_(dialogs), journalFolder_(journalFolder),
+      journal_(std::move(journalFolder), [this](const QString&, const QString& problem) {
+          // On the writer's thread: the window's takes it in turn.
+          QMetaObject::invokeMethod(
+              &typingPause_, [this, problem] { written(problem); }, Qt::QueuedConnection);
+      })
 {
     typingPause_.setSingleShot(true);
     typingPause_.setInterval(typingPauseMs);
@@ -79,6 +88,41 @@ void JournalKeeper::stored()
         photos[static_cast<std::size_t>(album_.currentIndex())].comment =
             commentBox_->toPlainText();
     journal_.keep(photos);
+}
+
+void JournalKeeper::flush()
+{
+    journal_.flush();
+    // The writer has posted its results by now.
+    QCoreApplication::sendPostedEvents(&typingPause_, QEvent::MetaCall);
+}
+
+void JournalKeeper::written(const QString& problem)
+{
+    if (problem.isEmpty()) {
+        failureTold_ = false;
+        failureToTell_ = false;
+        return;
+    }
+    if (failureTold_)
+        return;
+    failureTold_ = true;
+    failureToTell_ = true;
+    tellFailure();
+}
+
+void JournalKeeper::tellFailure()
+{
+    if (!failureToTell_)
+        return;
+    // Never on top of another box: told once that one is closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(tellAgainMs, &typingPause_, [this] { tellFailure(); });
+        return;
+    }
+    failureToTell_ = false;
+    dialogs_.messageBox(QDir::toNativeSeparators(journalFolder_) + cannotKeepText,
+                        album::errorTitle);
 }
 
 void JournalKeeper::watch(QPlainTextEdit* commentBox)

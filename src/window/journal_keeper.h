@@ -15,13 +15,19 @@ class QPlainTextEdit;
 inline const QString restoreQuestionText =
     QStringLiteral("前回のコメントと選択が残っています。復元しますか？");
 
+// Told once when the journal cannot be written, after the journals' folder.
+inline const QString cannotKeepText =
+    QStringLiteral("にコメントと選択を保存できません。入力は続けられますが、"
+                   "保存できるまで次回には復元できません");
+
 // The question with the folder, as messages show it, and how many of its
 // photos would get a comment or a choice back.
 QString restoreQuestion(const QString& shownFolder, int photoCount);
 
 // The window's side of the journal: offers it back when a folder opens, and
 // keeps it up to date as the user stores and types. What the user typed but
-// has not stored yet goes into the journal, never into the album.
+// has not stored yet goes into the journal, never into the album. A write
+// that fails is told once, and again only after one succeeded.
 class JournalKeeper
 {
 public:
@@ -45,16 +51,29 @@ public:
     // After a store into the album, a rename, or before the album opens
     // another folder.
     void stored();
+    // Returns once every write handed over so far is made and its result
+    // taken in (tests).
+    void flush();
     // The comment box, whose text is the current photo's comment in the
     // journal; each change to it is written once the typing pauses.
     void watch(QPlainTextEdit* commentBox);
 
 private:
+    // On the window's thread, after each write the writer made.
+    void written(const QString& problem);
+    void tellFailure();
+
     album::Album& album_;
     platform::Dialogs& dialogs_;
+    QString journalFolder_;
     QPointer<QPlainTextEdit> commentBox_;
+    // Also where the writer's results are taken to the window's thread: it
+    // outlives the writer.
     QTimer typingPause_;
     // What the journal of the opened folder offers, until it is answered.
     std::optional<std::vector<album::JournalEntry>> pending_;
+    bool failureTold_ = false;
+    bool failureToTell_ = false;
+    // Last: its writer stops before the members above go.
     album::Journal journal_;
 };

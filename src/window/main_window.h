@@ -42,6 +42,9 @@ public:
     // prepared (or found not to be pictures), and the shown one is in the
     // window: tests and benchmarks would race the workers otherwise.
     void waitForPreparedNeighbours();
+    // Returns once every journal write handed over so far is made and the
+    // window has taken in how it went: tests would race the writer otherwise.
+    void waitForJournal() { journal_.flush(); }
     // Whether the neighbours of the shown photo are prepared while the user
     // looks at it; on from the start. Off, every show decodes its photo: the
     // benchmarks' measure of a window that does not look ahead.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -336,6 +337,45 @@ TEST_F(JournalFile, DataFolderThatCannotBeWrittenIsNoObstacle)
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_NE(log.find("journal"), std::string::npos) << log;
+}
+
+// A write that fails leaves the journal as it was, so the next keep writes
+// again, also when nothing changed; the writer says how each write went.
+TEST_F(JournalFile, AFailedWriteIsTriedAgainAtTheNextKeep)
+{
+    // A file where the data folder should be: not even the superuser gets past it.
+    data.write("blocked", "a file");
+    const QString blockedFolder = data.qpath() + QStringLiteral("/blocked/journals");
+    std::mutex mutex;
+    std::vector<QString> problems;
+    album::Journal journal(blockedFolder, [&](const QString&, const QString& problem) {
+        const std::lock_guard lock(mutex);
+        problems.push_back(problem);
+    });
+    ::testing::internal::CaptureStderr();
+    journal.open(photos.qpath());
+    album.storeCurrent(QStringLiteral("kept"), true);
+    EXPECT_TRUE(journal.keep(album.photos()));
+    journal.flush();
+    EXPECT_TRUE(journal.keep(album.photos())) << "the failed write counts as not written";
+    journal.flush();
+
+    fs::remove(data.path() / "blocked");
+    EXPECT_TRUE(journal.keep(album.photos())) << "unchanged, yet not in the file";
+    journal.flush();
+    EXPECT_FALSE(journal.keep(album.photos())) << "written now";
+    journal.flush();
+    ::testing::internal::GetCapturedStderr();
+
+    album::Journal later(blockedFolder);
+    EXPECT_EQ(later.open(photos.qpath()),
+              (std::vector<JournalEntry>{
+                  {QStringLiteral("DSC00001.JPG"), QStringLiteral("kept"), true}}));
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(problems.size(), 3U);
+    EXPECT_FALSE(problems[0].isEmpty());
+    EXPECT_FALSE(problems[1].isEmpty());
+    EXPECT_TRUE(problems[2].isEmpty());
 }
 
 // ---- Bad journals ------------------------------------------------------------

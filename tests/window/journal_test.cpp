@@ -8,6 +8,7 @@
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <csignal>
@@ -282,6 +283,51 @@ TEST_F(JournalWindowTest, TypingIsWrittenOnceItPauses)
         },
         15000));
     EXPECT_EQ(album.at(0).comment, QString());
+}
+
+// A journal that cannot be written is told once, and again only after a
+// write went through and a later one failed; typing goes on meanwhile.
+TEST_F(JournalWindowTest, AWriteThatFailsIsToldOnceAndAgainAfterASuccess)
+{
+    // A file where the journals' folder should be: not even the superuser
+    // writes into it.
+    const QString folder = album::defaultJournalFolder();
+    const auto block = [&folder] {
+        QDir(folder).removeRecursively();
+        QFile file(folder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const auto unblock = [&folder] { QFile::remove(folder); };
+    const ScriptedDialogs::Message told{QDir::toNativeSeparators(folder) + cannotKeepText,
+                                        QStringLiteral("エラー")};
+    block();
+    startWith("a.jpg");
+
+    annotate(0, QStringLiteral("one"), true);
+    window->waitForJournal();
+    ASSERT_EQ(dialogs.messages, std::vector<ScriptedDialogs::Message>{told});
+    annotate(1, QStringLiteral("two"), true);
+    window->waitForJournal();
+    ui->commentEdit->moveCursor(QTextCursor::End);
+    typeComment(QStringLiteral(" typed on"));
+    EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("one typed on"));
+    ui->nextButton->click();
+    window->waitForJournal();
+    EXPECT_EQ(dialogs.messages.size(), 1U) << "told once, not at every write";
+
+    unblock();
+    // A move that changes nothing: the failed writes hold nothing, so it writes.
+    ui->firstAction->trigger();
+    window->waitForJournal();
+    EXPECT_TRUE(journalHolds({{QStringLiteral("a.jpg"), QStringLiteral("one typed on"), true},
+                              {QStringLiteral("b.jpg"), QStringLiteral("two"), true}}));
+    EXPECT_EQ(dialogs.messages.size(), 1U);
+
+    block();
+    annotate(2, QStringLiteral("three"), false);
+    window->waitForJournal();
+    EXPECT_EQ(dialogs.messages, (std::vector<ScriptedDialogs::Message>{told, told}));
+    unblock();
 }
 
 using JournalWindowDeathTest = JournalWindowTest;
