@@ -11,13 +11,19 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QtGlobal>
 #include <array>
 
@@ -101,6 +107,9 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
     buildControls();
     buildMenus();
     journal_.watch(commentEdit_);
+    setAcceptDrops(true);
+    commentEdit_->installEventFilter(this);
+    commentEdit_->viewport()->installEventFilter(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     openButton_->setFocus();
 }
@@ -326,6 +335,68 @@ void MainWindow::askRestoreWhenShown()
         Qt::QueuedConnection);
 }
 
+bool MainWindow::takesDrop(const QMimeData* data) const
+{
+    // Only what the open dialog could give: a file or folder on this
+    // computer. Nothing while a box is up or a command is under way.
+    return data && data->hasUrls() && !data->urls().isEmpty() &&
+           data->urls().constFirst().isLocalFile() && !busy_ && !QApplication::activeModalWidget();
+}
+
+void MainWindow::handleDrag(QDropEvent* event, bool dropped)
+{
+    if (!takesDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (!dropped)
+        return;
+    // The first of several; a file names its folder, whatever its kind,
+    // as in the open dialog.
+    const QFileInfo item(QDir::cleanPath(event->mimeData()->urls().constFirst().toLocalFile()));
+    const QString path = QDir::toNativeSeparators(item.absoluteFilePath());
+    if (item.isDir())
+        open({path, path});
+    else if (const auto folder = album::folderFromDialog({path, item.fileName()}))
+        open(*folder);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    handleDrag(event, false);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    handleDrag(event, false);
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    handleDrag(event, true);
+}
+
+// The comment box takes dropped text as its own, but files and folders are
+// the window's.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!drag->mimeData() || !drag->mimeData()->hasUrls())
+            break;
+        handleDrag(drag, event->type() == QEvent::Drop);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -491,6 +562,7 @@ void MainWindow::exportAlbum()
         dialogs_.messageBox(noPhotosText, messageTitle);
         return;
     }
+    const QScopedValueRollback busy(busy_, true);
     storeShownPhoto();
     album::exportAlbum(album_.photos(), album_.folderPath(), album_.folder().shownPath,
                        programFolder_, dialogs_);
@@ -498,6 +570,7 @@ void MainWindow::exportAlbum()
 
 void MainWindow::lowerCaseFileNames()
 {
+    const QScopedValueRollback busy(busy_, true);
     pictures_.forget(); // prepared under the old names
     // What was typed into the comment box stays there, not yet stored.
     const std::optional<QString> notRenamed = album_.lowerCaseFileNames();

@@ -11,7 +11,9 @@
 
 class QAction;
 class QButtonGroup;
+class QDropEvent;
 class QLabel;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -52,6 +54,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A photo or a folder dropped on the window opens as the open dialog
+    // would open it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void openFolder();
@@ -71,6 +79,10 @@ private:
     void enablePhotoCommands();
 
     void open(const album::WorkFolder& folder);
+    // Whether a drop of `data` is taken now.
+    bool takesDrop(const QMimeData* data) const;
+    // Accepts or refuses a drag or drop event; a drop that is taken opens.
+    void handleDrag(QDropEvent* event, bool dropped);
     void move(const std::function<void()>& step);
     void askRestoreWhenShown();
     void showCurrentPhoto();
@@ -105,6 +117,7 @@ private:
     std::uint64_t pictureShow_ = 0;
     bool pictureFinal_ = true;  // its picture or its failure is in the box
     bool restoreAsked_ = false; // the journal's question is on its way
+    bool busy_ = false;         // an export or a rename runs: drops wait
     // Destroyed before the controls, whose typed text it keeps at the end.
     JournalKeeper journal_;
     // Last, so that its workers stop before the window's parts go.
