@@ -3,9 +3,10 @@
 the access keys, answering each message box, reading what the window shows
 through the accessibility bus, then checks the page and the files on disk;
 then starts it again on the folder, as after an exit and after a kill, and
-answers the question about the journal.
+answers the question about the journal; at last drags a photo of another
+folder onto the window from another program's window.
 
-Usage: drive_window.py PROGRAM SAMPLE_JPEG
+Usage: drive_window.py PROGRAM SAMPLE_JPEG DRAG_SOURCE
 
 Exits 77 (skipped) when Xvfb is not installed.
 """
@@ -471,7 +472,43 @@ def start_again(session, program, photo, work, answer, restored=0):
     return window, person
 
 
-def scenario(program, sample, work):
+def drag_onto(target, source):
+    """Drags with the mouse from the middle of window `source` to the middle
+    of window `target`, in steps, as a hand does."""
+    def middle(window):
+        result = xdo("getwindowgeometry", "--shell", window)
+        check(result.returncode == 0, f"no geometry of {window}: {result.stderr}")
+        geometry = dict(line.split("=", 1) for line in result.stdout.split())
+        return (int(geometry["X"]) + int(geometry["WIDTH"]) // 2,
+                int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2)
+    (sx, sy), (tx, ty) = middle(source), middle(target)
+    xdo("mousemove", "--sync", str(sx), str(sy))
+    xdo("mousedown", "1")
+    time.sleep(0.3)
+    for step in range(1, 11):
+        xdo("mousemove", "--sync", str(sx + (tx - sx) * step // 10),
+            str(sy + (ty - sy) * step // 10))
+        time.sleep(0.1)
+    time.sleep(0.5)
+    xdo("mouseup", "1")
+
+
+def drop_from_elsewhere(session, person, drag_source, photo):
+    """Drags `photo` from another program's window onto the program's, and
+    checks that the window takes it and shows that folder's photo."""
+    source = subprocess.Popen([drag_source, photo], stdout=subprocess.PIPE, text=True,
+                              env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
+    session.started.append(source)
+    source_id = wait_for("the drag source's window", lambda: windows_titled("drag source"))
+    drag_onto(person.main, source_id[0])
+    answer = source.stdout.readline().strip()
+    check(answer == "taken", f"the window answered the drag with {answer!r}")
+    person.shows(os.path.basename(photo))
+    source.terminate()
+    source.wait()
+
+
+def scenario(program, sample, work, drag_source):
     photos = os.path.join(work, "photos")
     write_photos(photos, sample)
     opened = os.path.join(work, "opened.txt")
@@ -645,6 +682,12 @@ def scenario(program, sample, work):
         window, person = start_again(session, program, first, work, answer=None)
         time.sleep(1)
         check(not windows_titled("メッセージ"), "a box came up after the refusal")
+
+        log("a photo of another folder dragged onto the window opens that folder")
+        elsewhere = os.path.join(work, "elsewhere")
+        os.makedirs(elsewhere)
+        shutil.copyfile(sample, os.path.join(elsewhere, "IMG_0001.JPG"))
+        drop_from_elsewhere(session, person, drag_source, os.path.join(elsewhere, "IMG_0001.JPG"))
         exit_through_the_menu(session, person)
         log("done")
     except Exception:
@@ -655,19 +698,20 @@ def scenario(program, sample, work):
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "--inside-session":
-        program, sample = sys.argv[2], sys.argv[3]
+    if len(sys.argv) == 5 and sys.argv[1] == "--inside-session":
+        program, sample, drag_source = sys.argv[2], sys.argv[3], sys.argv[4]
         with tempfile.TemporaryDirectory(prefix="miramido-e2e-") as work:
             os.environ["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
             os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
             try:
-                scenario(os.path.abspath(program), os.path.abspath(sample), work)
+                scenario(os.path.abspath(program), os.path.abspath(sample), work,
+                         os.path.abspath(drag_source))
             except AssertionError as failure:
                 log(f"FAILED: {failure}")
                 return 1
         return 0
 
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
     if shutil.which("Xvfb") is None:
@@ -683,7 +727,7 @@ def main():
     # A session bus of its own, for the accessibility bus to announce itself on.
     os.environ.pop("DISPLAY", None)
     return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
-                           "--inside-session", sys.argv[1], sys.argv[2]]).returncode
+                           "--inside-session", sys.argv[1], sys.argv[2], sys.argv[3]]).returncode
 
 
 if __name__ == "__main__":
