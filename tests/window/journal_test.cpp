@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <csignal>
 #include <cstdlib>
@@ -294,6 +295,7 @@ TEST_F(JournalWindowTest, AWriteThatFailsIsToldOnceAndAgainAfterASuccess)
     const QString folder = album::defaultJournalFolder();
     const auto block = [&folder] {
         QDir(folder).removeRecursively();
+        QDir().mkpath(QFileInfo(folder).absolutePath());
         QFile file(folder);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     };
