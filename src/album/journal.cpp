@@ -140,11 +140,17 @@ std::optional<ParsedJournal> parseJournal(const QByteArray& text, QString& probl
 
 bool offersSomething(const std::vector<JournalEntry>& entries, std::span<const Photo> photos)
 {
+    return restorableCount(entries, photos) > 0;
+}
+
+int restorableCount(const std::vector<JournalEntry>& entries, std::span<const Photo> photos)
+{
     const auto named = byName(entries);
-    return std::any_of(photos.begin(), photos.end(), [&named](const Photo& photo) {
-        const JournalEntry* entry = named.value(photo.fileName);
-        return entry && !isDefault(entry->comment, entry->included);
-    });
+    return static_cast<int>(
+        std::count_if(photos.begin(), photos.end(), [&named](const Photo& photo) {
+            const JournalEntry* entry = named.value(photo.fileName);
+            return entry && !isDefault(entry->comment, entry->included);
+        }));
 }
 
 void restoreJournal(Album& album, const std::vector<JournalEntry>& entries)
@@ -174,7 +180,9 @@ QString journalPath(const QString& journalFolder, const QString& folder)
            QStringLiteral(".json");
 }
 
-Journal::Journal(QString journalFolder) : journalFolder_(std::move(journalFolder)) {}
+Journal::Journal(QString journalFolder, JournalWriter::Done done)
+    : journalFolder_(std::move(journalFolder)), writer_(std::move(done))
+{}
 
 std::vector<JournalEntry> Journal::open(const QString& folderPath)
 {
@@ -239,7 +247,7 @@ bool Journal::keep(std::span<const Photo> photos)
     if (path_.isEmpty())
         return false;
     std::vector<JournalEntry> entries = journalEntries(photos);
-    if (entries == written_)
+    if (entries == written_ && !writer_.failed(path_))
         return false;
     writer_.write({path_, journalText(folder_, entries)});
     written_ = std::move(entries);

@@ -56,6 +56,8 @@ std::optional<ParsedJournal> parseJournal(const QByteArray& text, QString& probl
 
 // Whether restoring would give any of `photos` a comment or leave it out.
 bool offersSomething(const std::vector<JournalEntry>& entries, std::span<const Photo> photos);
+// How many of `photos` restoring would give a comment or leave out.
+int restorableCount(const std::vector<JournalEntry>& entries, std::span<const Photo> photos);
 
 // Gives each listed photo the comment and choice of the entry with its file
 // name. Photos without one keep theirs.
@@ -79,7 +81,8 @@ QString journalPath(const QString& journalFolder, const QString& folder);
 class Journal
 {
 public:
-    explicit Journal(QString journalFolder);
+    // `done` hears of each write on the writer's thread (see JournalWriter).
+    explicit Journal(QString journalFolder, JournalWriter::Done done = {});
 
     // Makes the journal of the folder at `folderPath` the current one and
     // gives what it holds: nothing when there is none, or when it cannot be
@@ -89,7 +92,8 @@ public:
     void close();
 
     // Writes what `photos` hold into the current journal, unless the journal
-    // holds that already. True when a write was handed over.
+    // holds that already: a write that failed holds nothing, and the next
+    // keep tries again. True when a write was handed over.
     bool keep(std::span<const Photo> photos);
     // Removes the current journal.
     void forget();

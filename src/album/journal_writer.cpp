@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <chrono>
 
 namespace album {
 
@@ -14,34 +15,55 @@ namespace {
 
 constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// The reason in one line, for stderr; empty on success.
-QString make(const JournalWriter::Job& job)
+struct Outcome
+{
+    QString problem; // in one line, for stderr; empty on success
+    bool replaceFailed = false;
+};
+
+Outcome make(const JournalWriter::Job& job)
 {
     if (!job.text) {
         QFile file(job.path);
         if (!file.exists() || file.remove())
             return {};
-        return file.errorString();
+        return {file.errorString()};
     }
     // The folder of the journals holds what the user typed: theirs alone.
     const QString folder = QFileInfo(job.path).absolutePath();
     if (!QFileInfo::exists(folder)) {
         if (!QDir().mkpath(folder))
-            return QStringLiteral("cannot make the folder %1").arg(folder);
+            return {QStringLiteral("cannot make the folder %1").arg(folder)};
         QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner);
     }
     QSaveFile file(job.path);
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        return {file.errorString()};
     file.setPermissions(ownerOnly);
-    if (file.write(*job.text) != job.text->size() || !file.commit())
-        return file.errorString();
+    if (file.write(*job.text) != job.text->size())
+        return {file.errorString()};
+    if (!file.commit())
+        return {file.errorString(), true};
     return {};
+}
+
+constexpr int replaceTries = 6;
+constexpr auto replacePause = std::chrono::milliseconds(200);
+
+// A replace that fails is tried again for about a second.
+QString makeTrying(const JournalWriter::Job& job)
+{
+    Outcome outcome = make(job);
+    for (int tried = 1; outcome.replaceFailed && tried < replaceTries; ++tried) {
+        std::this_thread::sleep_for(replacePause);
+        outcome = make(job);
+    }
+    return outcome.problem;
 }
 
 } // namespace
 
-JournalWriter::JournalWriter() : thread_([this] { run(); }) {}
+JournalWriter::JournalWriter(Done done) : done_(std::move(done)), thread_([this] { run(); }) {}
 
 JournalWriter::~JournalWriter()
 {
@@ -74,10 +96,14 @@ void JournalWriter::waitUntilIdle()
     idle_.wait(lock, [this] { return pending_.empty() && !busy_; });
 }
 
+bool JournalWriter::failed(const QString& path) const
+{
+    const std::lock_guard lock(mutex_);
+    return failing_.contains(path);
+}
+
 void JournalWriter::run()
 {
-    // One line per failing file, not one per key press.
-    QStringList failing;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return !pending_.empty() || closing_; });
@@ -88,14 +114,23 @@ void JournalWriter::run()
         busy_ = true;
         lock.unlock();
         for (const Job& job : jobs) {
-            const QString problem = make(job);
-            if (problem.isEmpty()) {
-                failing.removeAll(job.path);
-            } else if (!failing.contains(job.path)) {
-                failing.append(job.path);
+            const QString problem = makeTrying(job);
+            bool firstFailure = false;
+            {
+                const std::lock_guard failingLock(mutex_);
+                if (problem.isEmpty()) {
+                    failing_.remove(job.path);
+                } else if (!failing_.contains(job.path)) {
+                    firstFailure = true;
+                    failing_.insert(job.path);
+                }
+            }
+            // One line per failing file, not one per key press.
+            if (firstFailure)
                 reportJournalProblem(
                     QStringLiteral("cannot write the journal %1: %2").arg(job.path, problem));
-            }
+            if (done_)
+                done_(job.path, problem);
         }
         lock.lock();
         busy_ = false;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -15,6 +17,10 @@ namespace album {
 // that replaces it (a crash while writing leaves the previous one), or
 // removed. Of several pending writes to one file only the newest is made.
 // Knows nothing of the album: it gets a complete text by value.
+//
+// A replace that fails is tried again for about a second before the write
+// counts as failed: on Windows another program (a virus scanner, a backup)
+// may hold the old file a moment without delete sharing.
 class JournalWriter
 {
 public:
@@ -24,7 +30,11 @@ public:
         std::optional<QByteArray> text; // nothing: remove the file
     };
 
-    JournalWriter();
+    // Told on the writer's thread of each job made: its path, and why it
+    // failed (empty when it was made).
+    using Done = std::function<void(const QString& path, const QString& problem)>;
+
+    explicit JournalWriter(Done done = {});
     // Makes the pending writes before it returns: a normal exit loses none.
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
@@ -33,6 +43,9 @@ public:
     void write(Job job);
     // Returns once every write handed over so far is made (or failed).
     void waitUntilIdle();
+    // Whether the last write made to `path` failed: what was handed over is
+    // not in the file.
+    bool failed(const QString& path) const;
 
 private:
     void run();
@@ -41,10 +54,12 @@ private:
     // wait's callback can hang as it is removed with mingw-w64's GCC 12
     // library (its semaphore misses the wake-up), and the writer would never
     // be joined.
-    std::mutex mutex_;
+    Done done_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::vector<Job> pending_;
+    QSet<QString> failing_; // paths whose last write failed
     bool busy_ = false;
     bool closing_ = false;
     std::jthread thread_; // last: starts once the members above exist

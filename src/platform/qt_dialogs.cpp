@@ -40,23 +40,27 @@ private:
     QProgressDialog dialog_;
 };
 
+// Lines come joined by CR LF; a label breaks at LF alone.
+QString displayed(const QString& text)
+{
+    QString lines = text;
+    return lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 } // namespace
 
 void QtDialogs::messageBox(const QString& text, const QString& title, MessageIcon icon)
 {
-    // Lines come joined by CR LF; a label breaks at LF alone.
-    QString displayed = text;
-    displayed.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information
-                                                     : QMessageBox::NoIcon,
-                    title.isEmpty() ? programName : title, displayed, QMessageBox::Ok, parent_);
+    QMessageBox box(
+        icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
+        title.isEmpty() ? programName : title, displayed(text), QMessageBox::Ok, parent_);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool QtDialogs::question(const QString& text, const QString& title)
 {
-    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? programName : title, text,
+    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? programName : title, displayed(text),
                     QMessageBox::Yes | QMessageBox::No, parent_);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);

@@ -2,17 +2,32 @@
 
 #include "album/album_export.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <vector>
 
 namespace {
 
 constexpr int typingPauseMs = 2000;
+constexpr int tellAgainMs = 250;
 
 } // namespace
 
+QString restoreQuestion(const QString& shownFolder, int photoCount)
+{
+    return restoreQuestionText + QStringLiteral("\r\n") + shownFolder +
+           QStringLiteral("の%1枚の写真のコメントと選択").arg(photoCount);
+}
+
 JournalKeeper::JournalKeeper(album::Album& album, platform::Dialogs& dialogs, QString journalFolder)
-    : album_(album), dialogs_(dialogs), journal_(std::move(journalFolder))
+    : album_(album), dialogs_(dialogs), journalFolder_(journalFolder),
+      journal_(std::move(journalFolder), [this](const QString&, const QString& problem) {
+          // On the writer's thread: the window's takes it in turn.
+          QMetaObject::invokeMethod(
+              &typingPause_, [this, problem] { written(problem); }, Qt::QueuedConnection);
+      })
 {
     typingPause_.setSingleShot(true);
     typingPause_.setInterval(typingPauseMs);
@@ -25,31 +40,47 @@ JournalKeeper::~JournalKeeper()
         stored();
 }
 
-void JournalKeeper::opened()
+bool JournalKeeper::opened()
 {
     typingPause_.stop();
-    const std::vector<album::JournalEntry> entries = journal_.open(album_.folderPath());
-    if (!album::offersSomething(entries, album_.photos()))
-        return;
-    if (!dialogs_.question(restoreQuestionText, album::messageTitle)) {
+    std::vector<album::JournalEntry> entries = journal_.open(album_.folderPath());
+    if (album::offersSomething(entries, album_.photos()))
+        pending_ = std::move(entries);
+    else
+        pending_.reset();
+    return pending_.has_value();
+}
+
+bool JournalKeeper::offerRestore()
+{
+    if (!pending_)
+        return false;
+    const std::vector<album::JournalEntry> entries = std::move(*pending_);
+    pending_.reset();
+    const QString question = restoreQuestion(album_.folder().shownPath,
+                                             album::restorableCount(entries, album_.photos()));
+    if (!dialogs_.question(question, album::messageTitle)) {
         journal_.forget();
-        return;
+        return false;
     }
     album::restoreJournal(album_, entries);
     // Drops the photos no longer listed.
     journal_.keep(album_.photos());
+    return true;
 }
 
 void JournalKeeper::closed()
 {
     typingPause_.stop();
+    pending_.reset();
     journal_.close();
 }
 
 void JournalKeeper::stored()
 {
     typingPause_.stop();
-    if (album_.isEmpty())
+    // A journal not yet offered back is not written over.
+    if (album_.isEmpty() || pending_)
         return;
     // Serialised here, written on the writer's thread: typing never waits.
     std::vector<album::Photo> photos(album_.photos().begin(), album_.photos().end());
@@ -57,6 +88,41 @@ void JournalKeeper::stored()
         photos[static_cast<std::size_t>(album_.currentIndex())].comment =
             commentBox_->toPlainText();
     journal_.keep(photos);
+}
+
+void JournalKeeper::flush()
+{
+    journal_.flush();
+    // The writer has posted its results by now.
+    QCoreApplication::sendPostedEvents(&typingPause_, QEvent::MetaCall);
+}
+
+void JournalKeeper::written(const QString& problem)
+{
+    if (problem.isEmpty()) {
+        failureTold_ = false;
+        failureToTell_ = false;
+        return;
+    }
+    if (failureTold_)
+        return;
+    failureTold_ = true;
+    failureToTell_ = true;
+    tellFailure();
+}
+
+void JournalKeeper::tellFailure()
+{
+    if (!failureToTell_)
+        return;
+    // Never on top of another box: told once that one is closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(tellAgainMs, &typingPause_, [this] { tellFailure(); });
+        return;
+    }
+    failureToTell_ = false;
+    dialogs_.messageBox(QDir::toNativeSeparators(journalFolder_) + cannotKeepText,
+                        album::errorTitle);
 }
 
 void JournalKeeper::watch(QPlainTextEdit* commentBox)

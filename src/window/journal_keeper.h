@@ -7,15 +7,27 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <optional>
+#include <vector>
 
 class QPlainTextEdit;
 
 inline const QString restoreQuestionText =
     QStringLiteral("前回のコメントと選択が残っています。復元しますか？");
 
+// Told once when the journal cannot be written, after the journals' folder.
+inline const QString cannotKeepText =
+    QStringLiteral("にコメントと選択を保存できません。入力は続けられますが、"
+                   "保存できるまで次回には復元できません");
+
+// The question with the folder, as messages show it, and how many of its
+// photos would get a comment or a choice back.
+QString restoreQuestion(const QString& shownFolder, int photoCount);
+
 // The window's side of the journal: offers it back when a folder opens, and
 // keeps it up to date as the user stores and types. What the user typed but
-// has not stored yet goes into the journal, never into the album.
+// has not stored yet goes into the journal, never into the album. A write
+// that fails is told once, and again only after one succeeded.
 class JournalKeeper
 {
 public:
@@ -25,23 +37,43 @@ public:
     JournalKeeper(const JournalKeeper&) = delete;
     JournalKeeper& operator=(const JournalKeeper&) = delete;
 
-    // After the album opened a folder with photos: asks whether to restore
-    // what its journal holds for them, when it holds anything; restores on
-    // Yes, forgets the journal on No.
-    void opened();
+    // After the album opened a folder with photos: reads its journal. True
+    // when it holds something for them; the offer then waits for
+    // offerRestore(), and until it is answered nothing is written over the
+    // journal.
+    bool opened();
+    bool offerPending() const { return pending_.has_value(); }
+    // Asks whether to restore what the pending offer holds; restores on Yes,
+    // forgets the journal on No. True when the album got something back.
+    bool offerRestore();
     // After the album opened no photos: nothing to keep.
     void closed();
     // After a store into the album, a rename, or before the album opens
     // another folder.
     void stored();
+    // Returns once every write handed over so far is made and its result
+    // taken in (tests).
+    void flush();
     // The comment box, whose text is the current photo's comment in the
     // journal; each change to it is written once the typing pauses.
     void watch(QPlainTextEdit* commentBox);
 
 private:
+    // On the window's thread, after each write the writer made.
+    void written(const QString& problem);
+    void tellFailure();
+
     album::Album& album_;
     platform::Dialogs& dialogs_;
+    QString journalFolder_;
     QPointer<QPlainTextEdit> commentBox_;
-    album::Journal journal_;
+    // Also where the writer's results are taken to the window's thread: it
+    // outlives the writer.
     QTimer typingPause_;
+    // What the journal of the opened folder offers, until it is answered.
+    std::optional<std::vector<album::JournalEntry>> pending_;
+    bool failureTold_ = false;
+    bool failureToTell_ = false;
+    // Last: its writer stops before the members above go.
+    album::Journal journal_;
 };

@@ -11,13 +11,19 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QtGlobal>
 #include <array>
 
@@ -101,6 +107,9 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
     buildControls();
     buildMenus();
     journal_.watch(commentEdit_);
+    setAcceptDrops(true);
+    commentEdit_->installEventFilter(this);
+    commentEdit_->viewport()->installEventFilter(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     openButton_->setFocus();
 }
@@ -279,7 +288,8 @@ void MainWindow::open(const album::WorkFolder& folder)
     pictureFinal_ = true;
     // What was typed for the folder open so far stays in its journal.
     journal_.stored();
-    switch (album_.open(folder)) {
+    const album::Album::OpenResult result = album_.open(folder);
+    switch (result) {
     case album::Album::OpenResult::FolderUnavailable:
         dialogs_.messageBox(folder.path + QLatin1Char(' ') + cannotOpenText, messageTitle);
         return;
@@ -290,20 +300,116 @@ void MainWindow::open(const album::WorkFolder& folder)
         dialogs_.messageBox(nothingFoundText, QString());
         return;
     case album::Album::OpenResult::Opened:
-        journal_.opened();
-        showCurrentPhoto();
-        enablePhotoCommands();
-        return;
     case album::Album::OpenResult::CutToCapacity:
+        // Read before the photo shows: from here on nothing writes over the
+        // journal until its question is answered.
         journal_.opened();
         showCurrentPhoto();
         enablePhotoCommands();
-        dialogs_.messageBox(cutToCapacityText, messageTitle);
+        if (result == album::Album::OpenResult::CutToCapacity)
+            dialogs_.messageBox(cutToCapacityText, messageTitle);
+        askRestoreWhenShown();
         return;
     }
 }
 
+// The question about the journal comes in front of the window once it shows
+// the folder's first photo, so that the person sees what it is about.
+void MainWindow::askRestoreWhenShown()
+{
+    if (!journal_.offerPending() || !isVisible() || !pictureFinal_ || restoreAsked_)
+        return;
+    restoreAsked_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            restoreAsked_ = false;
+            // Never on top of another box: where the window opens one on the
+            // way, it asks again after it.
+            if (!journal_.offerPending() || !isVisible() || !pictureFinal_ ||
+                QApplication::activeModalWidget())
+                return;
+            if (journal_.offerRestore())
+                showCurrentData();
+        },
+        Qt::QueuedConnection);
+}
+
+bool MainWindow::takesDrop(const QMimeData* data) const
+{
+    // Only what the open dialog could give: a file or folder on this
+    // computer. Nothing while a box is up or a command is under way.
+    return data && data->hasUrls() && !data->urls().isEmpty() &&
+           data->urls().constFirst().isLocalFile() && !busy_ && !QApplication::activeModalWidget();
+}
+
+void MainWindow::handleDrag(QDropEvent* event, bool dropped)
+{
+    if (!takesDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (!dropped)
+        return;
+    // The first of several; a file names its folder, whatever its kind,
+    // as in the open dialog.
+    const QFileInfo item(QDir::cleanPath(event->mimeData()->urls().constFirst().toLocalFile()));
+    const QString path = QDir::toNativeSeparators(item.absoluteFilePath());
+    if (item.isDir())
+        open({path, path});
+    else if (const auto folder = album::folderFromDialog({path, item.fileName()}))
+        open(*folder);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    handleDrag(event, false);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    handleDrag(event, false);
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    handleDrag(event, true);
+}
+
+// The comment box takes dropped text as its own, but files and folders are
+// the window's.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!drag->mimeData() || !drag->mimeData()->hasUrls())
+            break;
+        handleDrag(drag, event->type() == QEvent::Drop);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    askRestoreWhenShown();
+}
+
 void MainWindow::showCurrentPhoto()
+{
+    showCurrentData();
+    requestPicture();
+}
+
+void MainWindow::showCurrentData()
 {
     const album::Photo& photo = album_.current();
     fileNameLabel_->setText(photo.fileName);
@@ -312,7 +418,6 @@ void MainWindow::showCurrentPhoto()
     commentEdit_->setPlainText(photo.comment);
     (photo.included ? includeButton_ : leaveOutButton_)->setChecked(true);
     lockCommentWhenLeftOut();
-    requestPicture();
 }
 
 // The picture comes at once when it is prepared; else the box shows grey, or
@@ -327,6 +432,7 @@ void MainWindow::requestPicture()
     pictureShow_ = shown.show;
     pictureFinal_ = !shown.picture.isNull();
     setPicture(shown.picture);
+    askRestoreWhenShown();
 }
 
 void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
@@ -340,6 +446,7 @@ void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
     case PictureLoader::Delivery::Kind::Picture:
         pictureFinal_ = true;
         setPicture(delivery.picture);
+        askRestoreWhenShown();
         return;
     case PictureLoader::Delivery::Kind::Failure:
         pictureFinal_ = true;
@@ -348,6 +455,7 @@ void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
         // already, so no other photo can receive its comment.
         dialogs_.messageBox(album_.current().fileName + QLatin1Char(' ') + cannotShowText,
                             errorTitle);
+        askRestoreWhenShown();
         return;
     }
 }
@@ -454,6 +562,7 @@ void MainWindow::exportAlbum()
         dialogs_.messageBox(noPhotosText, messageTitle);
         return;
     }
+    const QScopedValueRollback busy(busy_, true);
     storeShownPhoto();
     album::exportAlbum(album_.photos(), album_.folderPath(), album_.folder().shownPath,
                        programFolder_, dialogs_);
@@ -461,6 +570,7 @@ void MainWindow::exportAlbum()
 
 void MainWindow::lowerCaseFileNames()
 {
+    const QScopedValueRollback busy(busy_, true);
     pictures_.forget(); // prepared under the old names
     // What was typed into the comment box stays there, not yet stored.
     const std::optional<QString> notRenamed = album_.lowerCaseFileNames();

@@ -11,7 +11,9 @@
 
 class QAction;
 class QButtonGroup;
+class QDropEvent;
 class QLabel;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -42,10 +44,22 @@ public:
     // prepared (or found not to be pictures), and the shown one is in the
     // window: tests and benchmarks would race the workers otherwise.
     void waitForPreparedNeighbours();
+    // Returns once every journal write handed over so far is made and the
+    // window has taken in how it went: tests would race the writer otherwise.
+    void waitForJournal() { journal_.flush(); }
     // Whether the neighbours of the shown photo are prepared while the user
     // looks at it; on from the start. Off, every show decodes its photo: the
     // benchmarks' measure of a window that does not look ahead.
     void setLookingAhead(bool on);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // A photo or a folder dropped on the window opens as the open dialog
+    // would open it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void openFolder();
@@ -65,8 +79,15 @@ private:
     void enablePhotoCommands();
 
     void open(const album::WorkFolder& folder);
+    // Whether a drop of `data` is taken now.
+    bool takesDrop(const QMimeData* data) const;
+    // Accepts or refuses a drag or drop event; a drop that is taken opens.
+    void handleDrag(QDropEvent* event, bool dropped);
     void move(const std::function<void()>& step);
+    void askRestoreWhenShown();
     void showCurrentPhoto();
+    // The shown photo's name, date, comment and choice, without its picture.
+    void showCurrentData();
     void requestPicture();
     void receivePicture(const PictureLoader::Delivery& delivery);
     void setPicture(const QImage& picture);
@@ -94,7 +115,9 @@ private:
     int shownIndex_ = 0; // of the photo shown last, for the direction of travel
     // The show whose picture the box waits for: the current photo's.
     std::uint64_t pictureShow_ = 0;
-    bool pictureFinal_ = true; // its picture or its failure is in the box
+    bool pictureFinal_ = true;  // its picture or its failure is in the box
+    bool restoreAsked_ = false; // the journal's question is on its way
+    bool busy_ = false;         // an export or a rename runs: drops wait
     // Destroyed before the controls, whose typed text it keeps at the end.
     JournalKeeper journal_;
     // Last, so that its workers stop before the window's parts go.

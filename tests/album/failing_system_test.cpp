@@ -5,12 +5,16 @@
 
 #include "album/album.h"
 #include "album/album_export.h"
+#include "album/journal.h"
 #include "album_fixture.h"
 #include "platform/files.h"
+#include "support/case_name.h"
 #include "support/failing_calls.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -100,5 +104,72 @@ TEST_F(PageFlush, ThatFailsFailsTheExport)
               (std::vector<Message>{{shownFolder + willCreateText, messageTitle}, failedMessage}));
     EXPECT_TRUE(dialogs.openedDocuments.isEmpty());
 }
+
+// Another program may hold the journal a moment (on Windows, one that opened
+// it without delete sharing): a replace that fails is tried again before the
+// write counts as failed, and no try leaves a file behind.
+struct ReplaceCase
+{
+    const char* what;
+    int failing; // replaces that fail; negative: every one
+    bool written;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class JournalReplace : public ::testing::TestWithParam<ReplaceCase>
+{
+};
+
+TEST_P(JournalReplace, IsTriedAgainForAMoment)
+{
+    if (onWindows)
+        GTEST_SKIP() << "Qt replaces the file from its own library, out of the test's reach";
+    const ReplaceCase& c = GetParam();
+    TestFolder photos;
+    photos.writeJpeg("a.jpg", localTime(2004, 5, 16, 9));
+    TestFolder data;
+    const QString journals = data.qpath() + QStringLiteral("/journals");
+    album::Album album;
+    ASSERT_EQ(album.open(workFolder(photos)), OpenResult::Opened);
+    std::mutex mutex;
+    std::vector<QString> problems;
+    album::Journal journal(journals, [&](const QString&, const QString& problem) {
+        const std::lock_guard lock(mutex);
+        problems.push_back(problem);
+    });
+    journal.open(photos.qpath());
+    album.storeCurrent(QStringLiteral("first"), true);
+    journal.keep(album.photos());
+    journal.flush();
+
+    ::testing::internal::CaptureStderr();
+    {
+        const FailingCall held(SystemCall::ReplaceFile, 0, c.failing);
+        album.storeCurrent(QStringLiteral("second"), true);
+        journal.keep(album.photos());
+        journal.flush();
+        EXPECT_GT(held.failures(), 0);
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    album::Journal later(journals);
+    const auto kept = later.open(photos.qpath());
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(kept[0].comment, c.written ? QStringLiteral("second") : QStringLiteral("first"));
+    EXPECT_EQ(log.empty(), c.written) << log;
+    EXPECT_EQ(entries(data.path() / "journals").size(), 1U) << "a try left a file behind";
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(problems.size(), 2U);
+    EXPECT_EQ(problems[1].isEmpty(), c.written) << problems[1].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalReplace,
+                         ::testing::Values(ReplaceCase{"held for a moment", 2, true},
+                                           ReplaceCase{"held for good", -1, false}),
+                         CaseName());
 
 } // namespace

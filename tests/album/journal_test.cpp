@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +120,7 @@ struct RestoreCase
     std::vector<std::string> listed;   // on disk now, album order
     std::vector<JournalEntry> journal; // what the journal holds
     bool offered;                      // whether the question is asked
+    int restorable;                    // photos that would get something back
     std::vector<JournalEntry> album;   // every listed photo afterwards
 };
 
@@ -140,6 +142,7 @@ TEST_P(RestoreJournal, GivesBackWhatBelongsToPhotosOfTheSameName)
     openAlbum(album, folder, c.listed);
 
     EXPECT_EQ(album::offersSomething(c.journal, album.photos()), c.offered);
+    EXPECT_EQ(album::restorableCount(c.journal, album.photos()), c.restorable);
     album::restoreJournal(album, c.journal);
     EXPECT_EQ(entriesOf(album), c.album);
 }
@@ -156,33 +159,39 @@ INSTANTIATE_TEST_SUITE_P(
             {"a.jpg", "b.jpg", "c.jpg"},
             {{aJpg, QStringLiteral("A"), true}, {cJpg, QString(), false}},
             true,
+            2,
             {{aJpg, QStringLiteral("A"), true}, {bJpg, QString(), true}, {cJpg, QString(), false}}},
         RestoreCase{"names gone",
                     {"a.jpg"},
                     {{bJpg, QStringLiteral("B"), false}, {cJpg, QStringLiteral("C"), true}},
                     false,
+                    0,
                     {{aJpg, QString(), true}}},
         RestoreCase{
             "new names start empty and included",
             {"a.jpg", "b.jpg", "c.jpg"},
             {{bJpg, QStringLiteral("B"), false}},
             true,
+            1,
             {{aJpg, QString(), true}, {bJpg, QStringLiteral("B"), false}, {cJpg, QString(), true}}},
         RestoreCase{"names lowered elsewhere are other names",
                     {"a.jpg"},
                     {{QStringLiteral("A.JPG"), QStringLiteral("A"), false}},
                     false,
+                    0,
                     {{aJpg, QString(), true}}},
         RestoreCase{"an entry that changes nothing offers nothing",
                     {"a.jpg"},
                     {{aJpg, QString(), true}},
                     false,
+                    0,
                     {{aJpg, QString(), true}}},
         RestoreCase{
             "a name twice: the first counts",
             {"a.jpg"},
             {{aJpg, QStringLiteral("first"), true}, {aJpg, QStringLiteral("second"), false}},
             true,
+            1,
             {{aJpg, QStringLiteral("first"), true}}}),
     CaseName());
 
@@ -328,6 +337,45 @@ TEST_F(JournalFile, DataFolderThatCannotBeWrittenIsNoObstacle)
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_NE(log.find("journal"), std::string::npos) << log;
+}
+
+// A write that fails leaves the journal as it was, so the next keep writes
+// again, also when nothing changed; the writer says how each write went.
+TEST_F(JournalFile, AFailedWriteIsTriedAgainAtTheNextKeep)
+{
+    // A file where the data folder should be: not even the superuser gets past it.
+    data.write("blocked", "a file");
+    const QString blockedFolder = data.qpath() + QStringLiteral("/blocked/journals");
+    std::mutex mutex;
+    std::vector<QString> problems;
+    album::Journal journal(blockedFolder, [&](const QString&, const QString& problem) {
+        const std::lock_guard lock(mutex);
+        problems.push_back(problem);
+    });
+    ::testing::internal::CaptureStderr();
+    journal.open(photos.qpath());
+    album.storeCurrent(QStringLiteral("kept"), true);
+    EXPECT_TRUE(journal.keep(album.photos()));
+    journal.flush();
+    EXPECT_TRUE(journal.keep(album.photos())) << "the failed write counts as not written";
+    journal.flush();
+
+    fs::remove(data.path() / "blocked");
+    EXPECT_TRUE(journal.keep(album.photos())) << "unchanged, yet not in the file";
+    journal.flush();
+    EXPECT_FALSE(journal.keep(album.photos())) << "written now";
+    journal.flush();
+    ::testing::internal::GetCapturedStderr();
+
+    album::Journal later(blockedFolder);
+    EXPECT_EQ(later.open(photos.qpath()),
+              (std::vector<JournalEntry>{
+                  {QStringLiteral("DSC00001.JPG"), QStringLiteral("kept"), true}}));
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(problems.size(), 3U);
+    EXPECT_FALSE(problems[0].isEmpty());
+    EXPECT_FALSE(problems[1].isEmpty());
+    EXPECT_TRUE(problems[2].isEmpty());
 }
 
 // ---- Bad journals ------------------------------------------------------------

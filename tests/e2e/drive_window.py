@@ -3,9 +3,10 @@
 the access keys, answering each message box, reading what the window shows
 through the accessibility bus, then checks the page and the files on disk;
 then starts it again on the folder, as after an exit and after a kill, and
-answers the question about the journal.
+answers the question about the journal; at last drags a photo of another
+folder onto the window from another program's window.
 
-Usage: drive_window.py PROGRAM SAMPLE_JPEG
+Usage: drive_window.py PROGRAM SAMPLE_JPEG DRAG_SOURCE
 
 Exits 77 (skipped) when Xvfb is not installed.
 """
@@ -446,15 +447,32 @@ def journal_holds(folder, comment):
     return False
 
 
-def start_again(session, program, photo, work, answer):
+def transient_for(window):
+    """The X window that `window` stands in front of, or None."""
+    result = subprocess.run(["xprop", "-id", window, "WM_TRANSIENT_FOR"], capture_output=True,
+                            text=True, timeout=TIMEOUT)
+    words = result.stdout.split()
+    return int(words[-1], 16) if result.returncode == 0 and words[-1].startswith("0x") else None
+
+
+def start_again(session, program, photo, work, answer, restored=0):
     """Starts the program on `photo`; answers the question about the journal
-    with the key `answer`, or checks that none comes. Gives the new window
-    and a person at it."""
+    with the key `answer`, or checks that none comes. The question must come
+    in front of the window, once it shows the first photo, and name the
+    folder and the `restored` photos that would get something back. Gives
+    the new window and a person at it."""
     session.start_program(program, photo, os.path.join(work, "bin"))
     if answer is not None:
         box = wait_for("the question", lambda: session.running() and windows_titled("メッセージ"))
+        main_id = windows_titled("Miramido")
+        check(len(main_id) == 1, "the question came before the window")
+        shown = Window().file_name()
+        check(shown == os.path.basename(photo), f"the window showed {shown!r} at the question")
+        check(transient_for(box[0]) == int(main_id[0]),
+              "the question does not stand in front of the window")
         text = wait_for("the question's text", lambda: Window().dialog_text("メッセージ"))
-        check(text == QUESTION, f"the question says {text!r}")
+        expected = f"{QUESTION}\n{os.path.dirname(photo)}の{restored}枚の写真のコメントと選択"
+        check(text == expected, f"the question says {text!r}")
         focus(box[0])
         keys(answer)
         wait_for("the question to close", lambda: not windows_titled("メッセージ"))
@@ -465,7 +483,43 @@ def start_again(session, program, photo, work, answer):
     return window, person
 
 
-def scenario(program, sample, work):
+def drag_onto(target, source):
+    """Drags with the mouse from the middle of window `source` to the middle
+    of window `target`, in steps, as a hand does."""
+    def middle(window):
+        result = xdo("getwindowgeometry", "--shell", window)
+        check(result.returncode == 0, f"no geometry of {window}: {result.stderr}")
+        geometry = dict(line.split("=", 1) for line in result.stdout.split())
+        return (int(geometry["X"]) + int(geometry["WIDTH"]) // 2,
+                int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2)
+    (sx, sy), (tx, ty) = middle(source), middle(target)
+    xdo("mousemove", "--sync", str(sx), str(sy))
+    xdo("mousedown", "1")
+    time.sleep(0.3)
+    for step in range(1, 11):
+        xdo("mousemove", "--sync", str(sx + (tx - sx) * step // 10),
+            str(sy + (ty - sy) * step // 10))
+        time.sleep(0.1)
+    time.sleep(0.5)
+    xdo("mouseup", "1")
+
+
+def drop_from_elsewhere(session, person, drag_source, photo):
+    """Drags `photo` from another program's window onto the program's, and
+    checks that the window takes it and shows that folder's photo."""
+    source = subprocess.Popen([drag_source, photo], stdout=subprocess.PIPE, text=True,
+                              env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
+    session.started.append(source)
+    source_id = wait_for("the drag source's window", lambda: windows_titled("drag source"))
+    drag_onto(person.main, source_id[0])
+    answer = source.stdout.readline().strip()
+    check(answer == "taken", f"the window answered the drag with {answer!r}")
+    person.shows(os.path.basename(photo))
+    source.terminate()
+    source.wait()
+
+
+def scenario(program, sample, work, drag_source):
     photos = os.path.join(work, "photos")
     write_photos(photos, sample)
     opened = os.path.join(work, "opened.txt")
@@ -594,7 +648,8 @@ def scenario(program, sample, work):
         first = os.path.join(photos, "dsc0001.jpg")
 
         log("a second run asks; Return restores the comment and the choice under the new names")
-        window, person = start_again(session, program, first, work, answer="Return")
+        window, person = start_again(session, program, first, work, answer="Return",
+                                     restored=2)
         keys("alt+n")
         person.shows("dsc0002.jpg")
         wait_for("the restored comment", lambda: window.comment_text() == COMMENT)
@@ -611,7 +666,8 @@ def scenario(program, sample, work):
         session.program.wait()
 
         log("a third run restores what was typed; the export puts every comment on the page")
-        window, person = start_again(session, program, first, work, answer="Return")
+        window, person = start_again(session, program, first, work, answer="Return",
+                                     restored=3)
         person.menu("m", "最後(Y)", "y")
         person.shows("dsc0004.jpg")
         wait_for("the comment typed before the kill", lambda: window.comment_text() == TYPED)
@@ -628,7 +684,8 @@ def scenario(program, sample, work):
         exit_through_the_menu(session, person)
 
         log("a fourth run: Escape refuses, the album starts empty and the journal goes")
-        window, person = start_again(session, program, first, work, answer="Escape")
+        window, person = start_again(session, program, first, work, answer="Escape",
+                                     restored=3)
         keys("alt+n")
         person.shows("dsc0002.jpg")
         wait_for("an empty comment", lambda: window.comment_text() == "")
@@ -639,6 +696,12 @@ def scenario(program, sample, work):
         window, person = start_again(session, program, first, work, answer=None)
         time.sleep(1)
         check(not windows_titled("メッセージ"), "a box came up after the refusal")
+
+        log("a photo of another folder dragged onto the window opens that folder")
+        elsewhere = os.path.join(work, "elsewhere")
+        os.makedirs(elsewhere)
+        shutil.copyfile(sample, os.path.join(elsewhere, "IMG_0001.JPG"))
+        drop_from_elsewhere(session, person, drag_source, os.path.join(elsewhere, "IMG_0001.JPG"))
         exit_through_the_menu(session, person)
         log("done")
     except Exception:
@@ -649,19 +712,20 @@ def scenario(program, sample, work):
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "--inside-session":
-        program, sample = sys.argv[2], sys.argv[3]
+    if len(sys.argv) == 5 and sys.argv[1] == "--inside-session":
+        program, sample, drag_source = sys.argv[2], sys.argv[3], sys.argv[4]
         with tempfile.TemporaryDirectory(prefix="miramido-e2e-") as work:
             os.environ["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
             os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
             try:
-                scenario(os.path.abspath(program), os.path.abspath(sample), work)
+                scenario(os.path.abspath(program), os.path.abspath(sample), work,
+                         os.path.abspath(drag_source))
             except AssertionError as failure:
                 log(f"FAILED: {failure}")
                 return 1
         return 0
 
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
     if shutil.which("Xvfb") is None:
@@ -677,7 +741,7 @@ def main():
     # A session bus of its own, for the accessibility bus to announce itself on.
     os.environ.pop("DISPLAY", None)
     return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
-                           "--inside-session", sys.argv[1], sys.argv[2]]).returncode
+                           "--inside-session", sys.argv[1], sys.argv[2], sys.argv[3]]).returncode
 
 
 if __name__ == "__main__":

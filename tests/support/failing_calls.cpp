@@ -5,9 +5,9 @@
 
 namespace {
 
-std::array<CallState, 2>& states()
+std::array<CallState, 3>& states()
 {
-    static std::array<CallState, 2> all;
+    static std::array<CallState, 3> all;
     return all;
 }
 
@@ -26,6 +26,10 @@ bool failsNow(SystemCall call)
     ++state.calls;
     if (state.passing.fetch_sub(1) > 0)
         return false;
+    if (state.failing.fetch_sub(1) == 0) {
+        state.failing = 0;
+        return false;
+    }
     ++state.failures;
     return true;
 }
@@ -40,10 +44,11 @@ int FailingCall::failures() const
     return stateOf(call_).failures;
 }
 
-void arm(SystemCall call, int passing)
+void arm(SystemCall call, int passing, int failing)
 {
     CallState& state = stateOf(call);
     state.passing = passing;
+    state.failing = failing;
     state.calls = 0;
     state.failures = 0;
     state.armed = true;

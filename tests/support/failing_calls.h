@@ -4,7 +4,9 @@
 // within the test program while an object lives: the next entry of a
 // folder's listing (readdir, FindNextFileW) and the flush of a file to the
 // disk (fsync, FlushFileBuffers), as a card pulled out or a dropped network
-// share fails them. The calls of every part of the test program are caught,
+// share fails them; and the replace of a file by another (rename, on Linux
+// only: on Windows Qt makes it from its own library), as another program
+// holding the file fails it. The calls of every part of the test program are caught,
 // the program's own code among them (failing_calls_posix.cpp,
 // failing_calls_windows.cpp).
 
@@ -12,13 +14,15 @@ enum class SystemCall
 {
     NextListingEntry,
     FlushToDisk,
+    ReplaceFile,
 };
 
 class FailingCall
 {
 public:
-    // The first `passing` calls go through, every later one fails.
-    explicit FailingCall(SystemCall call, int passing = 0);
+    // The first `passing` calls go through, the `failing` after them fail
+    // (all of them when negative), and any later one goes through again.
+    explicit FailingCall(SystemCall call, int passing = 0, int failing = -1);
     ~FailingCall();
     FailingCall(const FailingCall&) = delete;
     FailingCall& operator=(const FailingCall&) = delete;

@@ -15,9 +15,9 @@ template <typename Function> Function next(const char* name)
 
 } // namespace
 
-FailingCall::FailingCall(SystemCall call, int passing) : call_(call)
+FailingCall::FailingCall(SystemCall call, int passing, int failing) : call_(call)
 {
-    arm(call, passing);
+    arm(call, passing, failing);
 }
 
 FailingCall::~FailingCall()
@@ -45,4 +45,15 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return real(fd);
+}
+
+// Qt's save files replace the old file with rename.
+extern "C" int rename(const char* from, const char* to)
+{
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    if (failsNow(SystemCall::ReplaceFile)) {
+        errno = EBUSY;
+        return -1;
+    }
+    return real(from, to);
 }

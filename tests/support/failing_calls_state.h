@@ -10,6 +10,7 @@ struct CallState
 {
     std::atomic<bool> armed = false;
     std::atomic<int> passing = 0;
+    std::atomic<int> failing = -1; // still to fail; negative: every one
     std::atomic<int> calls = 0;
     std::atomic<int> failures = 0;
 };
@@ -20,5 +21,5 @@ CallState& stateOf(SystemCall call);
 bool failsNow(SystemCall call);
 
 // Arms and disarms the call's state.
-void arm(SystemCall call, int passing);
+void arm(SystemCall call, int passing, int failing);
 void disarm(SystemCall call);

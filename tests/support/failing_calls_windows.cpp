@@ -43,9 +43,11 @@ template <typename Function> void setEntry(Function& entry, Function function)
 
 } // namespace
 
-FailingCall::FailingCall(SystemCall call, int passing) : call_(call)
+FailingCall::FailingCall(SystemCall call, int passing, int failing) : call_(call)
 {
-    arm(call, passing);
+    arm(call, passing, failing);
+    if (call == SystemCall::ReplaceFile)
+        return; // made inside Qt's library, out of this program's reach
     if (call == SystemCall::NextListingEntry) {
         realFindNextFileW = __imp_FindNextFileW;
         setEntry(__imp_FindNextFileW, &failingFindNextFileW);
@@ -59,7 +61,7 @@ FailingCall::~FailingCall()
 {
     if (call_ == SystemCall::NextListingEntry)
         setEntry(__imp_FindNextFileW, realFindNextFileW);
-    else
+    else if (call_ == SystemCall::FlushToDisk)
         setEntry(__imp_FlushFileBuffers, realFlushFileBuffers);
     disarm(call_);
 }

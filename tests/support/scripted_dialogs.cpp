@@ -30,6 +30,8 @@ void ScriptedDialogs::messageBox(const QString& text, const QString& title,
 bool ScriptedDialogs::question(const QString& text, const QString& title)
 {
     questions.push_back({text, title});
+    if (whileQuestionOpen)
+        whileQuestionOpen(questions.back());
     if (questionAnswers.empty())
         return false;
     const bool answer = questionAnswers.front();

@@ -31,6 +31,8 @@ public:
     // Runs while a message box is open, before it is closed (the user acting
     // meanwhile, e.g. deleting a folder). Called with the message shown.
     std::function<void(const Message&)> whileMessageOpen;
+    // The same for a question, before it is answered.
+    std::function<void(const Message&)> whileQuestionOpen;
 
     // Runs as progress is shown: with 0 as it starts, then with each value.
     std::function<void(int done)> atProgress;

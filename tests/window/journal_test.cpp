@@ -3,11 +3,14 @@
 
 #include "album/album_fixture.h"
 #include "album/journal.h"
+#include "support/case_name.h"
 #include "window/journal_keeper.h"
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <csignal>
 #include <cstdlib>
@@ -66,6 +69,20 @@ protected:
         ui->commentEdit->setFocus();
         QTest::keyClicks(ui->commentEdit, text);
     }
+
+    // Shows the window, as the program does once the command line's folder
+    // is open, and lets it ask what it has to ask.
+    void showWindow()
+    {
+        window->show();
+        QCoreApplication::processEvents();
+    }
+
+    QString questionFor(int photoCount) const
+    {
+        return restoreQuestionText + QStringLiteral("\r\n") + photos.qpath() +
+               QStringLiteral("の%1枚の写真のコメントと選択").arg(photoCount);
+    }
 };
 
 const std::vector<JournalEntry> firstRunEntries{
@@ -97,9 +114,10 @@ TEST_F(JournalWindowTest, YesRestoresForTheSameNamesAndDropsTheGone)
 
     dialogs.questionAnswers.push_back(true);
     startWith("a.jpg");
+    showWindow();
 
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0].text, restoreQuestionText);
+    EXPECT_EQ(dialogs.questions[0].text, questionFor(1)) << "b.jpg is gone: only a is offered";
     EXPECT_EQ(dialogs.questions[0].title, QStringLiteral("メッセージ"));
     EXPECT_EQ(ui->commentEdit->toPlainText(), firstRunEntries[0].comment);
     EXPECT_EQ(album.at(0).comment, firstRunEntries[0].comment);
@@ -114,6 +132,7 @@ TEST_F(JournalWindowTest, NoStartsEmptyAndTheNextStartAsksNothing)
     firstRun();
     dialogs.questionAnswers.push_back(false);
     startWith("a.jpg");
+    showWindow();
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(ui->commentEdit->toPlainText(), QString());
     EXPECT_TRUE(ui->includeButton->isChecked());
@@ -123,7 +142,107 @@ TEST_F(JournalWindowTest, NoStartsEmptyAndTheNextStartAsksNothing)
     window.reset();
 
     startWith("a.jpg");
+    showWindow();
     EXPECT_EQ(dialogs.questions.size(), 1u);
+}
+
+// The question comes in front of the window, once it shows the folder's
+// first photo, and names the folder and what would come back, whichever
+// way the folder was opened.
+enum class Opening
+{
+    CommandLine,
+    OpenButton,
+    OpenMenuItem,
+};
+
+struct OpeningCase
+{
+    const char* what;
+    Opening opening;
+};
+
+void PrintTo(const OpeningCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class RestoreQuestion : public JournalWindowTest, public ::testing::WithParamInterface<OpeningCase>
+{
+protected:
+    // Opens the photo folder as the case says and shows the window.
+    void openPhotos()
+    {
+        if (GetParam().opening == Opening::CommandLine) {
+            startWith("a.jpg");
+            EXPECT_TRUE(dialogs.questions.empty()) << "asked before the window is on screen";
+            showWindow();
+            return;
+        }
+        start();
+        showWindow();
+        dialogs.openFileAnswers.push_back({photoPath("a.jpg"), QStringLiteral("a.jpg")});
+        if (GetParam().opening == Opening::OpenButton)
+            ui->openButton->click();
+        else
+            ui->openAction->trigger();
+    }
+};
+
+TEST_P(RestoreQuestion, ComesOnceTheWindowShowsTheFirstPhoto)
+{
+    firstRun();
+    struct Seen
+    {
+        bool visible = false;
+        QString fileName;
+        QColor colour;
+    };
+    std::optional<Seen> seen;
+    dialogs.whileQuestionOpen = [this, &seen](const ScriptedDialogs::Message&) {
+        seen = Seen{window->isVisible(), ui->fileNameLabel->text(),
+                    ui->pictureLabel->pixmap().toImage().pixelColor(320, 240)};
+    };
+    dialogs.questionAnswers.push_back(true);
+
+    openPhotos();
+    window->waitForShownPicture();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].text, questionFor(2));
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_TRUE(seen->visible);
+    EXPECT_EQ(seen->fileName, QStringLiteral("a.jpg"));
+    EXPECT_TRUE(nearColour(seen->colour, Qt::red)) << "the first photo's picture is in the box";
+    // Yes gives the comment back to the photo shown.
+    EXPECT_EQ(ui->commentEdit->toPlainText(), firstRunEntries[0].comment);
+    EXPECT_EQ(album.at(1).included, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, RestoreQuestion,
+    ::testing::Values(OpeningCase{"the command line, then the window shown", Opening::CommandLine},
+                      OpeningCase{"the open button", Opening::OpenButton},
+                      OpeningCase{"the open menu item", Opening::OpenMenuItem}),
+    CaseName());
+
+// Until the question is answered, nothing writes over the journal: a window
+// closed before it was ever shown leaves it for the next start.
+TEST_F(JournalWindowTest, AWindowClosedBeforeTheQuestionKeepsTheJournal)
+{
+    firstRun();
+    startWith("a.jpg");
+    typeComment(QStringLiteral("typed before the question"));
+    ui->nextButton->click();
+    window.reset();
+    EXPECT_TRUE(journalHolds(firstRunEntries));
+
+    dialogs.questionAnswers.push_back(true);
+    startWith("a.jpg");
+    showWindow();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].text, questionFor(2));
 }
 
 TEST_F(JournalWindowTest, OpeningAnotherFolderKeepsWhatWasTyped)
@@ -165,6 +284,52 @@ TEST_F(JournalWindowTest, TypingIsWrittenOnceItPauses)
         },
         15000));
     EXPECT_EQ(album.at(0).comment, QString());
+}
+
+// A journal that cannot be written is told once, and again only after a
+// write went through and a later one failed; typing goes on meanwhile.
+TEST_F(JournalWindowTest, AWriteThatFailsIsToldOnceAndAgainAfterASuccess)
+{
+    // A file where the journals' folder should be: not even the superuser
+    // writes into it.
+    const QString folder = album::defaultJournalFolder();
+    const auto block = [&folder] {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        QFile file(folder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const auto unblock = [&folder] { QFile::remove(folder); };
+    const ScriptedDialogs::Message told{QDir::toNativeSeparators(folder) + cannotKeepText,
+                                        QStringLiteral("エラー")};
+    block();
+    startWith("a.jpg");
+
+    annotate(0, QStringLiteral("one"), true);
+    window->waitForJournal();
+    ASSERT_EQ(dialogs.messages, std::vector<ScriptedDialogs::Message>{told});
+    annotate(1, QStringLiteral("two"), true);
+    window->waitForJournal();
+    ui->commentEdit->moveCursor(QTextCursor::End);
+    typeComment(QStringLiteral(" typed on"));
+    EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("one typed on"));
+    ui->nextButton->click();
+    window->waitForJournal();
+    EXPECT_EQ(dialogs.messages.size(), 1U) << "told once, not at every write";
+
+    unblock();
+    // A move that changes nothing: the failed writes hold nothing, so it writes.
+    ui->firstAction->trigger();
+    window->waitForJournal();
+    EXPECT_TRUE(journalHolds({{QStringLiteral("a.jpg"), QStringLiteral("one typed on"), true},
+                              {QStringLiteral("b.jpg"), QStringLiteral("two"), true}}));
+    EXPECT_EQ(dialogs.messages.size(), 1U);
+
+    block();
+    annotate(2, QStringLiteral("three"), false);
+    window->waitForJournal();
+    EXPECT_EQ(dialogs.messages, (std::vector<ScriptedDialogs::Message>{told, told}));
+    unblock();
 }
 
 using JournalWindowDeathTest = JournalWindowTest;
