@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 #include <windows.h>
 
 namespace platform::windows {
@@ -62,6 +63,22 @@ using ListingHandle = OwnedHandle<CloseListing>;
 inline const wchar_t* wide(const QString& text)
 {
     return reinterpret_cast<const wchar_t*>(text.utf16());
+}
+
+// The path that `call` writes, called as GetCurrentDirectoryW is: it gives
+// the length written, or the size it needs when the buffer is too small, or 0
+// on failure (nothing then).
+template <typename Call> std::optional<QString> pathFromSystem(Call call)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = call(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length == 0)
+            return std::nullopt;
+        if (length < buffer.size())
+            return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(length));
+        buffer.resize(length);
+    }
 }
 
 // The system's text for `error`.
