@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album/album.h"
+#include "album/folder_claim.h"
 #include "journal_keeper.h"
 #include "picture_loader.h"
 #include "platform/dialogs.h"
@@ -31,8 +32,9 @@ public:
 
     // The folder of the photo that the command line names, opened before the
     // window is first shown. When it names no JPEG file, the window shows its
-    // sample photograph.
-    void openCommandLine(const QString& commandLine);
+    // sample photograph. False when another running program has that folder
+    // open: it comes forward (or this one says so), and this one should end.
+    bool openCommandLine(const QString& commandLine);
 
     // Returns once the shown photo's picture, or its failure and message,
     // is in the window, running the event loop meanwhile: the picture comes
@@ -64,7 +66,8 @@ private:
     void buildMenus();
     void enablePhotoCommands();
 
-    void open(const album::WorkFolder& folder);
+    bool open(const album::WorkFolder& folder, bool callHolder = false);
+    void comeForward();
     void move(const std::function<void()>& step);
     void showCurrentPhoto();
     void requestPicture();
@@ -95,6 +98,10 @@ private:
     // The show whose picture the box waits for: the current photo's.
     std::uint64_t pictureShow_ = 0;
     bool pictureFinal_ = true; // its picture or its failure is in the box
+    // Outlives the journal, so that no other program opens the folder
+    // before its last write.
+    album::FolderClaims claims_;
+    bool noting_ = false; // the note of a call to come forward is shown
     // Destroyed before the controls, whose typed text it keeps at the end.
     JournalKeeper journal_;
     // Last, so that its workers stop before the window's parts go.
