@@ -8,6 +8,7 @@
 #include "window_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -65,6 +66,14 @@ TEST_F(OneFolderTest, TheOpenCommandKeepsTheFolderWhenAnotherProgramHasThatOneOp
     ui->openButton->click();
     EXPECT_EQ(album.folderPath(), other.qpath());
     EXPECT_EQ(third.claim(photos.qpath()), album::FolderClaims::Outcome::Claimed);
+
+    // Claims given up leave nothing behind but the journals.
+    third.releaseAll();
+    window.reset();
+    EXPECT_EQ(QDir(album::defaultJournalFolder())
+                  .entryList({QStringLiteral("*.lock"), QStringLiteral("*.calls")},
+                             QDir::AllEntries | QDir::Hidden),
+              QStringList());
 }
 
 TEST_F(OneFolderTest, ProgramsStartedOnItsFolderBringItForwardWithOneNote)
