@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -214,6 +215,9 @@ TEST_F(FolderClaimTest, ASecondProgramIsRefusedOrHandsOver)
     ASSERT_EQ(holder.nextLine(), QStringLiteral("claimed"));
 
     album::FolderClaims here(journalFolder());
+    EXPECT_EQ(here.claim(photos.qpath()), Outcome::HeldElsewhere);
+    // However long the holder has had the folder open.
+    setModified(fs::path(lockFile(photos.qpath()).toStdWString()), std::time(nullptr) - 86400);
     EXPECT_EQ(here.claim(photos.qpath()), Outcome::HeldElsewhere);
     EXPECT_EQ(here.claim(photos.qpath(), true), Outcome::HandedOver);
     EXPECT_EQ(holder.nextLine(), QStringLiteral("called"));
