@@ -106,8 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
          [](const fs::path& f) { return qpathOf(f).toUpper(); }},
         {"in its short 8.3 form", Systems::Windows,
          [](const fs::path& f) -> std::optional<QString> {
+             // Only a spelling of its own shows anything.
              const auto shortName = shortPath(f);
-             return shortName ? std::optional(qpathOf(*shortName)) : std::nullopt;
+             return shortName && shortName->filename() != f.filename()
+                        ? std::optional(qpathOf(*shortName))
+                        : std::nullopt;
          }},
     })),
     CaseName());

@@ -326,7 +326,12 @@ TEST_F(JournalFile, IsFoundUnderEverySpellingOfItsFolder)
          [](const fs::path& f) -> std::optional<fs::path> {
              return fs::path(QString::fromStdWString(f.wstring()).toUpper().toStdWString());
          }},
-        {"the short 8.3 form", Systems::Windows, [](const fs::path& f) { return shortPath(f); }},
+        {"the short 8.3 form", Systems::Windows,
+         [](const fs::path& f) -> std::optional<fs::path> {
+             // Only a spelling of its own shows anything.
+             const auto shortName = shortPath(f);
+             return shortName && shortName->filename() != f.filename() ? shortName : std::nullopt;
+         }},
         {"a dot folder", Systems::All,
          [](const fs::path& f) -> std::optional<fs::path> { return f / "."; }},
     });
