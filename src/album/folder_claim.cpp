@@ -11,12 +11,16 @@
 #include <QFileSystemWatcher>
 #include <QLockFile>
 #include <QThread>
+#include <QTimer>
 
 namespace album {
 
 namespace {
 
 constexpr int callPollMs = 50;
+// How often the holder looks for calls that the watch of their folder
+// missed: wine's, for one, drops a change now and then.
+constexpr int callLookMs = 1000;
 
 // The journals' folder, readable by the user alone, as the journals.
 bool makeFolder(const QString& folder)
@@ -67,6 +71,7 @@ struct FolderClaims::Held
     QLockFile lock;
     QString calls;
     QFileSystemWatcher watcher;
+    QTimer look;
 };
 
 FolderClaims::FolderClaims(QString journalFolder, QObject* parent)
@@ -124,6 +129,8 @@ FolderClaims::Outcome FolderClaims::claim(const QString& folderPath, bool callHo
     held->watcher.addPath(held->calls);
     connect(&held->watcher, &QFileSystemWatcher::directoryChanged, this,
             [this, folder] { answerCalls(folder); });
+    connect(&held->look, &QTimer::timeout, this, [this, folder] { answerCalls(folder); });
+    held->look.start(callLookMs);
     held_.emplace(folder, std::move(held));
     latest_ = folder;
     latestIsNew_ = true;
