@@ -1,5 +1,7 @@
 #include "journal.h"
 
+#include "platform/folder_identity.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace album {
 
@@ -169,15 +172,19 @@ QString defaultJournalFolder()
 
 QString canonicalFolder(const QString& folderPath)
 {
-    return QFileInfo(folderPath).canonicalFilePath();
+    return platform::folderIdentity(folderPath);
+}
+
+QString folderFileKey(const QString& folder)
+{
+    // A name of fixed length and harmless characters, whatever the folder's.
+    const QByteArray key = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(key.toHex());
 }
 
 QString journalPath(const QString& journalFolder, const QString& folder)
 {
-    // A name of fixed length and harmless characters, whatever the folder's.
-    const QByteArray key = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256);
-    return journalFolder + QLatin1Char('/') + QString::fromLatin1(key.toHex()) +
-           QStringLiteral(".json");
+    return journalFolder + QLatin1Char('/') + folderFileKey(folder) + QStringLiteral(".json");
 }
 
 Journal::Journal(QString journalFolder, JournalWriter::Done done)
@@ -193,8 +200,24 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath)
     // A write to this very journal may still be under way.
     writer_.waitUntilIdle();
     const QString path = journalPath(journalFolder_, folder);
-    QFile file(path);
-    if (!file.exists()) {
+    // Earlier versions keyed a journal by Qt's canonical path, which on
+    // Windows keeps the letter case and short names the folder was named in.
+    // Such a journal is still the folder's until one under its own key is on
+    // the disk.
+    const QString earlierFolder = QFileInfo(folderPath).canonicalFilePath();
+    const QString earlierPath =
+        earlierFolder == folder ? QString() : journalPath(journalFolder_, earlierFolder);
+    const bool hasEarlier = !earlierPath.isEmpty() && QFileInfo::exists(earlierPath);
+    QString readPath = path;
+    QString readFolder = folder;
+    if (QFileInfo::exists(path)) {
+        if (hasEarlier)
+            writer_.write({earlierPath, std::nullopt});
+    } else if (hasEarlier) {
+        readPath = earlierPath;
+        readFolder = earlierFolder;
+        earlierPath_ = earlierPath;
+    } else {
         folder_ = folder;
         path_ = path;
         return {};
@@ -202,11 +225,12 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath)
 
     QString problem;
     std::optional<ParsedJournal> parsed;
+    QFile file(readPath);
     if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
     } else {
         parsed = parseJournal(file.readAll(), problem);
-        if (parsed && parsed->folder != folder) {
+        if (parsed && parsed->folder != readFolder) {
             problem = QStringLiteral("it belongs to %1").arg(parsed->folder);
             parsed.reset();
         }
@@ -215,21 +239,23 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath)
     if (parsed) {
         folder_ = folder;
         path_ = path;
-        written_ = parsed->entries;
+        if (readPath == path)
+            written_ = parsed->entries;
         return std::move(parsed->entries);
     }
 
-    const QString aside = setAside(path);
+    earlierPath_.clear();
+    const QString aside = setAside(readPath);
     if (aside.isEmpty()) {
         // Nothing may write over it: no journal for this folder in this run.
         reportJournalProblem(
             QStringLiteral("the journal %1 cannot be read (%2) nor set aside; none is kept")
-                .arg(path, problem));
+                .arg(readPath, problem));
         return {};
     }
     reportJournalProblem(
         QStringLiteral("the journal %1 cannot be read (%2); it is kept as %3, a new one starts")
-            .arg(path, problem, aside));
+            .arg(readPath, problem, aside));
     folder_ = folder;
     path_ = path;
     return {};
@@ -239,6 +265,7 @@ void Journal::close()
 {
     folder_.clear();
     path_.clear();
+    earlierPath_.clear();
     written_.clear();
 }
 
@@ -259,6 +286,8 @@ void Journal::forget()
     if (path_.isEmpty())
         return;
     writer_.write({path_, std::nullopt});
+    if (!earlierPath_.isEmpty())
+        writer_.write({std::exchange(earlierPath_, QString()), std::nullopt});
     written_.clear();
 }
 

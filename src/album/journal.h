@@ -67,12 +67,17 @@ void restoreJournal(Album& album, const std::vector<JournalEntry>& entries);
 // system names none).
 QString defaultJournalFolder();
 
-// The canonical path of `folderPath`: absolute, links resolved. Empty when
-// the folder does not exist.
+// The text every spelling of the folder `folderPath` gives, by which its
+// journal is found (platform::folderIdentity): on Linux its canonical path.
+// Empty when the folder does not exist.
 QString canonicalFolder(const QString& folderPath);
 
+// The name, without its ending, of what the journal folder keeps for the
+// work folder `folder` (a canonicalFolder): its journal, and its lock.
+QString folderFileKey(const QString& folder);
+
 // The file in `journalFolder` that keeps the journal of the work folder
-// with the canonical path `folder`.
+// `folder` (a canonicalFolder).
 QString journalPath(const QString& journalFolder, const QString& folder);
 
 // The journal of one work folder at a time. Reads on the caller's thread;
@@ -108,6 +113,10 @@ private:
     QString journalFolder_;
     QString folder_;
     QString path_;
+    // The journal under an earlier version's key, read in place of one under
+    // the current key: forgetting removes it too; the next open, once the
+    // current one is written, removes it.
+    QString earlierPath_;
     std::vector<JournalEntry> written_; // what the file holds now
     JournalWriter writer_;
 };

@@ -42,7 +42,9 @@ int main(int argc, char* argv[])
     MainWindow window(album, dialogs, platform::programFolder());
     // The folder named on the command line is open, and its first photo
     // shown, before the window first appears.
-    window.openCommandLine(album::commandLineFromArguments(arguments));
+    // Another program that has the folder open comes forward instead.
+    if (!window.openCommandLine(album::commandLineFromArguments(arguments)))
+        return EXIT_SUCCESS;
     // The folder is held by its full path from here: the folder the program
     // was started in (a photo's, on a memory card) is let go.
     platform::leaveStartFolder();

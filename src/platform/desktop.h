@@ -10,4 +10,9 @@ namespace platform {
 // its own, and a failure here shows nothing. The result is not examined.
 void openWithDesktop(const QString& absolutePath);
 
+// Lets the running program `processId` bring its window to the front, as
+// this program, started by the user, may: Windows lets only the program in
+// front hand that on. Other desktops need no leave.
+void allowToComeForward(qint64 processId);
+
 } // namespace platform

@@ -42,6 +42,9 @@ const QString cutToCapacityText =
 const QString cannotOpenText = QStringLiteral("を開けません");
 const QString renamedText = QStringLiteral("画像ファイル名を小文字にしました");
 const QString cannotRenameText = QStringLiteral("の名前を変更できませんでした");
+const QString heldElsewhereText =
+    QStringLiteral("このフォルダーは、別の Miramido のウィンドウで開いています。");
+const QString openHereText = QStringLiteral("このフォルダーは、このウィンドウで開いています。");
 const QString versionTitle = QStringLiteral("バージョン情報");
 const QString versionText = QStringLiteral("Miramido\r\n\r\nバージョン1.00\r\n"
                                            "Copyright (C) 2026 The Miramido developers");
@@ -88,6 +91,7 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       album_(album), dialogs_(dialogs), programFolder_(std::move(programFolder)),
+      claims_(album::defaultJournalFolder()),
       journal_(album, dialogs, album::defaultJournalFolder()),
       pictures_(
           [this](PictureLoader::Delivery delivery) {
@@ -110,6 +114,7 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
     setAcceptDrops(true);
     commentEdit_->installEventFilter(this);
     commentEdit_->viewport()->installEventFilter(this);
+    connect(&claims_, &album::FolderClaims::called, this, &MainWindow::comeForward);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     openButton_->setFocus();
 }
@@ -241,14 +246,16 @@ void MainWindow::enablePhotoCommands()
     lowerCaseButton_->setEnabled(true);
 }
 
-void MainWindow::openCommandLine(const QString& commandLine)
+bool MainWindow::openCommandLine(const QString& commandLine)
 {
     if (const auto folder = album::folderFromCommandLine(commandLine))
-        open(*folder);
+        if (!open(*folder, true))
+            return false;
     // Our sample photograph until the first folder; a start with a photo
     // need not decode it.
     if (album_.isEmpty())
         pictureLabel_->setPixmap(QPixmap(QStringLiteral(":/sample.jpg")));
+    return true;
 }
 
 void MainWindow::waitForShownPicture()
@@ -280,8 +287,20 @@ void MainWindow::openFolder()
         open(*folder);
 }
 
-void MainWindow::open(const album::WorkFolder& folder)
+// False, opening nothing, when another running program has the folder open:
+// two programs would each write the folder's journal from their own view.
+bool MainWindow::open(const album::WorkFolder& folder, bool callHolder)
 {
+    switch (claims_.claim(folder.path, callHolder)) {
+    case album::FolderClaims::Outcome::HandedOver:
+        return false;
+    case album::FolderClaims::Outcome::HeldElsewhere:
+        dialogs_.messageBox(heldElsewhereText, messageTitle);
+        return false;
+    case album::FolderClaims::Outcome::Claimed:
+    case album::FolderClaims::Outcome::Unclaimable:
+        break;
+    }
     // The names of another folder, or of this one after a failed open, may
     // mean other files. A picture still to come stays as far as it came.
     pictures_.forget();
@@ -291,16 +310,19 @@ void MainWindow::open(const album::WorkFolder& folder)
     const album::Album::OpenResult result = album_.open(folder);
     switch (result) {
     case album::Album::OpenResult::FolderUnavailable:
+        claims_.dropLatest();
         dialogs_.messageBox(folder.path + QLatin1Char(' ') + cannotOpenText, messageTitle);
-        return;
+        return true;
     case album::Album::OpenResult::NothingFound:
+        claims_.releaseAll();
         journal_.closed();
         // No title of its own: the box shows the program's name. The window
         // goes on showing what it showed.
         dialogs_.messageBox(nothingFoundText, QString());
-        return;
+        return true;
     case album::Album::OpenResult::Opened:
     case album::Album::OpenResult::CutToCapacity:
+        claims_.keepLatest();
         // Read before the photo shows: from here on nothing writes over the
         // journal until its question is answered.
         journal_.opened();
@@ -309,8 +331,25 @@ void MainWindow::open(const album::WorkFolder& folder)
         if (result == album::Album::OpenResult::CutToCapacity)
             dialogs_.messageBox(cutToCapacityText, messageTitle);
         askRestoreWhenShown();
-        return;
+        return true;
     }
+    return true;
+}
+
+// Another program was asked to open the folder open here.
+void MainWindow::comeForward()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    // One note for the calls that come together, as when several photos of
+    // the folder are opened at once.
+    if (noting_)
+        return;
+    noting_ = true;
+    dialogs_.messageBox(openHereText, messageTitle);
+    noting_ = false;
 }
 
 // The question about the journal comes in front of the window once it shows

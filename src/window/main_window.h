@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album/album.h"
+#include "album/folder_claim.h"
 #include "journal_keeper.h"
 #include "picture_loader.h"
 #include "platform/dialogs.h"
@@ -33,8 +34,9 @@ public:
 
     // The folder of the photo that the command line names, opened before the
     // window is first shown. When it names no JPEG file, the window shows its
-    // sample photograph.
-    void openCommandLine(const QString& commandLine);
+    // sample photograph. False when another running program has that folder
+    // open: it comes forward (or this one says so), and this one should end.
+    bool openCommandLine(const QString& commandLine);
 
     // Returns once the shown photo's picture, or its failure and message,
     // is in the window, running the event loop meanwhile: the picture comes
@@ -78,7 +80,8 @@ private:
     void buildMenus();
     void enablePhotoCommands();
 
-    void open(const album::WorkFolder& folder);
+    bool open(const album::WorkFolder& folder, bool callHolder = false);
+    void comeForward();
     // Whether a drop of `data` is taken now.
     bool takesDrop(const QMimeData* data) const;
     // Accepts or refuses a drag or drop event; a drop that is taken opens.
@@ -118,6 +121,10 @@ private:
     bool pictureFinal_ = true;  // its picture or its failure is in the box
     bool restoreAsked_ = false; // the journal's question is on its way
     bool busy_ = false;         // an export or a rename runs: drops wait
+    // Outlives the journal, so that no other program opens the folder
+    // before its last write.
+    album::FolderClaims claims_;
+    bool noting_ = false; // the note of a call to come forward is shown
     // Destroyed before the controls, whose typed text it keeps at the end.
     JournalKeeper journal_;
     // Last, so that its workers stop before the window's parts go.

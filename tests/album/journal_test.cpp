@@ -322,6 +322,90 @@ TEST_F(JournalFile, BelongsToTheCanonicalFolder)
     fs::rename(moved, photos.path());
 }
 
+TEST_F(JournalFile, IsFoundUnderEverySpellingOfItsFolder)
+{
+    struct Spelling
+    {
+        const char* what;
+        Systems systems;
+        std::function<std::optional<fs::path>(const fs::path&)> spell;
+    };
+    const std::vector<Spelling> spellings = casesHere<Spelling>({
+        {"other letter case", Systems::Windows,
+         [](const fs::path& f) -> std::optional<fs::path> {
+             return fs::path(QString::fromStdWString(f.wstring()).toUpper().toStdWString());
+         }},
+        {"the short 8.3 form", Systems::Windows,
+         [](const fs::path& f) -> std::optional<fs::path> {
+             // Only a spelling of its own shows anything.
+             const auto shortName = shortPath(f);
+             return shortName && shortName->filename() != f.filename() ? shortName : std::nullopt;
+         }},
+        {"a dot folder", Systems::All,
+         [](const fs::path& f) -> std::optional<fs::path> { return f / "."; }},
+    });
+    for (const Spelling& spelling : spellings) {
+        const std::optional<fs::path> spelled = spelling.spell(photos.path());
+        ASSERT_TRUE(spelled) << spelling.what;
+        {
+            album::Journal journal(journalFolder());
+            journal.open(QString::fromStdWString(spelled->wstring()));
+            album.storeCurrent(QString::fromUtf8(spelling.what), true);
+            journal.keep(album.photos());
+        }
+        const std::vector<JournalEntry> kept = nextRun(photos.qpath());
+        ASSERT_EQ(kept.size(), 1U) << spelling.what;
+        EXPECT_EQ(kept.front().comment, QString::fromUtf8(spelling.what));
+    }
+}
+
+// Earlier versions named a journal after Qt's canonical path of its folder:
+// on Windows, the folder as it was spelled. Such a journal is still found,
+// and moves under the current key once written.
+TEST_F(JournalFile, AJournalOfAnEarlierVersionIsStillFound)
+{
+    const QString earlierFolder = QFileInfo(photos.qpath()).canonicalFilePath();
+    const QString earlierPath = album::journalPath(journalFolder(), earlierFolder);
+    ASSERT_TRUE(QDir().mkpath(journalFolder()));
+    {
+        QFile file(earlierPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(album::journalText(
+            earlierFolder, {{QStringLiteral("DSC00002.JPG"), QStringLiteral("kept"), false}}));
+    }
+    const std::vector<JournalEntry> expected{
+        {QStringLiteral("DSC00002.JPG"), QStringLiteral("kept"), false}};
+    {
+        album::Journal journal(journalFolder());
+        ASSERT_EQ(journal.open(photos.qpath()), expected);
+        album::restoreJournal(album, expected);
+        album.storeCurrent(QStringLiteral("new"), true);
+        journal.keep(album.photos());
+    }
+    const std::vector<JournalEntry> now{
+        {QStringLiteral("DSC00001.JPG"), QStringLiteral("new"), true},
+        {QStringLiteral("DSC00002.JPG"), QStringLiteral("kept"), false}};
+    EXPECT_EQ(nextRun(photos.qpath()), now);
+    // One journal for the folder, wherever it was found.
+    EXPECT_EQ(QDir(journalFolder()).entryList(QDir::Files),
+              QStringList{QFileInfo(album::journalPath(journalFolder(),
+                                                       album::canonicalFolder(photos.qpath())))
+                              .fileName()});
+
+    // Forgotten when read under the earlier key, it is gone for good.
+    QFile::remove(album::journalPath(journalFolder(), album::canonicalFolder(photos.qpath())));
+    {
+        QFile file(earlierPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(album::journalText(earlierFolder, expected));
+    }
+    album::Journal journal(journalFolder());
+    ASSERT_FALSE(journal.open(photos.qpath()).empty());
+    journal.forget();
+    journal.flush();
+    EXPECT_TRUE(nextRun(photos.qpath()).empty());
+}
+
 TEST_F(JournalFile, DataFolderThatCannotBeWrittenIsNoObstacle)
 {
     // A file where the data folder should be: not even the superuser gets past it.

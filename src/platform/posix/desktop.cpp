@@ -16,4 +16,6 @@ void openWithDesktop(const QString& absolutePath)
     QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath));
 }
 
+void allowToComeForward(qint64) {}
+
 } // namespace platform

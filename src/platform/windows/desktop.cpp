@@ -15,4 +15,9 @@ void openWithDesktop(const QString& absolutePath)
     ShellExecuteW(GetDesktopWindow(), L"open", windows::wide(absolutePath), nullptr, L"", SW_SHOW);
 }
 
+void allowToComeForward(qint64 processId)
+{
+    AllowSetForegroundWindow(static_cast<DWORD>(processId));
+}
+
 } // namespace platform

@@ -12,6 +12,7 @@
 namespace platform {
 
 using windows::fail;
+using windows::pathFromSystem;
 using windows::wide;
 
 const QChar separator = QLatin1Char('\\');
@@ -97,22 +98,6 @@ bool spelledOnDisk(const QString& path)
 } // namespace windows
 
 namespace {
-
-// The path that `call` writes, called as GetCurrentDirectoryW is: it gives
-// the length written, or the size it needs when the buffer is too small, or 0
-// on failure (nothing then).
-template <typename Call> std::optional<QString> pathFromSystem(Call call)
-{
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = call(static_cast<DWORD>(buffer.size()), buffer.data());
-        if (length == 0)
-            return std::nullopt;
-        if (length < buffer.size())
-            return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(length));
-        buffer.resize(length);
-    }
-}
 
 // What a listing or a path names: its attributes with a link followed, as
 // the file it leads to has them. Nothing for a link that leads nowhere.

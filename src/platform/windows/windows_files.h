@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 #include <windows.h>
 
 namespace platform::windows {
@@ -102,6 +103,22 @@ template <typename Call> bool retryWhileHeld(Call call, bool deniedMeansHeld = f
 // for a moment (retryWhileHeld).
 UniqueHandle openRetrying(const QString& path, DWORD access, DWORD sharing, DWORD disposition,
                           DWORD flags);
+
+// The path that `call` writes, called as GetCurrentDirectoryW is: it gives
+// the length written, or the size it needs when the buffer is too small, or 0
+// on failure (nothing then).
+template <typename Call> std::optional<QString> pathFromSystem(Call call)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = call(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length == 0)
+            return std::nullopt;
+        if (length < buffer.size())
+            return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(length));
+        buffer.resize(length);
+    }
+}
 
 // The system's text for `error`.
 std::string errorText(DWORD error);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <memory>
+
+namespace album {
+
+// A running program's claim on the work folders it has open, so that no two
+// programs keep one folder's journal, each from its own view. A claim is a
+// lock file beside the folder's journal, named from the same key; a lock
+// left by a program that no longer runs (killed, crashed) is taken over,
+// and a live program's lock never is, however long it runs. Beside the
+// lock, a folder of calls: a program that finds the folder held leaves a
+// call there, and the holder comes forward.
+class FolderClaims : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `journalFolder` is the journals' folder; empty: nothing is claimed.
+    explicit FolderClaims(QString journalFolder, QObject* parent = nullptr);
+    ~FolderClaims() override;
+
+    enum class Outcome
+    {
+        Claimed,       // held by this program now (or already)
+        HandedOver,    // held by another, which took the call and comes forward
+        HeldElsewhere, // held by another running program
+        Unclaimable,   // no lock can be made here: the folder goes unclaimed
+    };
+
+    // Claims the folder at `folderPath` beside those held now. When another
+    // running program holds it and `callHolder` is set, leaves it a call and
+    // waits until the holder takes it (HandedOver), gives the folder up
+    // (Claimed), or has not answered for `answerMs` (HeldElsewhere).
+    Outcome claim(const QString& folderPath, bool callHolder = false, int answerMs = 10000);
+    // After the last claim, once its folder is open: gives up every other.
+    void keepLatest();
+    // After the last claim, when its folder did not open: gives it up,
+    // unless it was held before.
+    void dropLatest();
+    void releaseAll();
+
+signals:
+    // Another program was asked to open a folder held here; it has ended.
+    void called();
+
+private:
+    struct Held;
+    void answerCalls(const QString& folder);
+
+    QString journalFolder_;
+    std::map<QString, std::unique_ptr<Held>> held_; // by canonicalFolder
+    QString latest_;
+    bool latestIsNew_ = false;
+};
+
+} // namespace album

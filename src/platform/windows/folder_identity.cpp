@@ -1,0 +1,50 @@
+#include "folder_identity.h"
+
+#include "files.h"
+#include "windows_files.h"
+
+namespace platform {
+
+using windows::wide;
+
+QString folderIdentity(const QString& folderPath)
+{
+    // The folder itself, opened as a folder is (backup semantics), without
+    // keeping anyone else from it; links are followed to where they lead.
+    const windows::UniqueHandle folder(
+        CreateFileW(wide(absoluteFolder(folderPath)), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!folder.isOpen() || !GetFileInformationByHandle(folder.get(), &information) ||
+        !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    const auto finalPath = [&folder](DWORD flags) {
+        return windows::pathFromSystem([&folder, flags](DWORD size, wchar_t* buffer) {
+            return GetFinalPathNameByHandleW(folder.get(), buffer, size, flags);
+        });
+    };
+    // The normalized path names every folder in its stored long form. A
+    // network share may refuse it for a folder on the way that the user may
+    // not read: the path as opened then, which still names the share, not
+    // the drive it is mapped to.
+    std::optional<QString> path = finalPath(FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (!path)
+        path = finalPath(FILE_NAME_OPENED | VOLUME_NAME_DOS);
+    if (!path)
+        return {};
+    QString identity = *path;
+    const QString uncPrefix = QStringLiteral("\\\\?\\UNC\\");
+    const QString devicePrefix = QStringLiteral("\\\\?\\");
+    if (identity.startsWith(uncPrefix, Qt::CaseInsensitive))
+        identity = QStringLiteral("\\\\") + identity.mid(uncPrefix.size());
+    else if (identity.startsWith(devicePrefix))
+        identity = identity.mid(devicePrefix.size());
+    // A drive's root keeps its separator; no other folder ends in one.
+    if (identity.size() > 3 && identity.endsWith(QLatin1Char('\\')))
+        identity.chop(1);
+    // Windows compares names ignoring case: so does the key.
+    return identity.toCaseFolded();
+}
+
+} // namespace platform
