@@ -689,7 +689,9 @@ def scenario(program, sample, work, drag_source):
         keys("alt+n")
         person.shows("dsc0002.jpg")
         wait_for("an empty comment", lambda: window.comment_text() == "")
-        wait_for("the journal removed", lambda: os.listdir(journals) == [])
+        # The folder's claim stays beside it while the program runs.
+        wait_for("the journal removed",
+                 lambda: not [n for n in os.listdir(journals) if n.endswith(".json")])
         exit_through_the_menu(session, person)
 
         log("a fifth run asks nothing")
