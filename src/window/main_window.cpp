@@ -322,10 +322,11 @@ bool MainWindow::open(const album::WorkFolder& folder, bool callHolder)
         return true;
     case album::Album::OpenResult::Opened:
     case album::Album::OpenResult::CutToCapacity:
-        claims_.keepLatest();
         // Read before the photo shows: from here on nothing writes over the
-        // journal until its question is answered.
+        // journal until its question is answered. Its opening waits for the
+        // last write of the folder left, which is then given up.
         journal_.opened();
+        claims_.keepLatest();
         showCurrentPhoto();
         enablePhotoCommands();
         if (result == album::Album::OpenResult::CutToCapacity)
