@@ -148,7 +148,7 @@ TEST_P(JournalReplace, IsTriedAgainForAMoment)
 
     ::testing::internal::CaptureStderr();
     {
-        const FailingCall held(SystemCall::ReplaceFile, 0, c.failing);
+        const FailingCall held(SystemCall::RenameOver, 0, c.failing);
         album.storeCurrent(QStringLiteral("second"), true);
         journal.keep(album.photos());
         journal.flush();

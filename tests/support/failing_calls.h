@@ -14,7 +14,7 @@ enum class SystemCall
 {
     NextListingEntry,
     FlushToDisk,
-    ReplaceFile,
+    RenameOver,
 };
 
 class FailingCall

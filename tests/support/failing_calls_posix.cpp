@@ -51,7 +51,7 @@ extern "C" int fsync(int fd)
 extern "C" int rename(const char* from, const char* to)
 {
     static const auto real = next<int (*)(const char*, const char*)>("rename");
-    if (failsNow(SystemCall::ReplaceFile)) {
+    if (failsNow(SystemCall::RenameOver)) {
         errno = EBUSY;
         return -1;
     }
