@@ -29,7 +29,7 @@ std::wstring whole(const QString& path)
 QString deepFolder(const QString& base, qsizetype length)
 {
     QString path = base;
-    for (int level = 0; path.size() < length; ++level) {
+    for (int level = 0; path.size() <= length; ++level) {
         path += QStringLiteral("\\%1-").arg(level) + QString(40, u'd');
         if (!CreateDirectoryW(whole(path).c_str(), nullptr))
             throw std::runtime_error("cannot make a deep folder");
