@@ -25,7 +25,7 @@ std::wstring whole(const QString& path)
     return L"\\\\?\\" + path.toStdWString();
 }
 
-// A folder below `base` whose path is at least `length` characters long.
+// A folder below `base` whose path is more than `length` characters long.
 QString deepFolder(const QString& base, qsizetype length)
 {
     QString path = base;
