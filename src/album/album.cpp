@@ -31,10 +31,11 @@ Album::OpenResult Album::open(const WorkFolder& folder)
             break;
         }
         // A file that vanished between the listing and this look is no photo.
-        const auto modified = platform::lastModified(platform::pathInFolder(path, name));
-        if (!modified)
+        const auto file = platform::fileTimeAndSize(platform::pathInFolder(path, name));
+        if (!file)
             continue;
-        places_[static_cast<std::size_t>(count_++)] = Photo{name, *modified, QString(), true};
+        places_[static_cast<std::size_t>(count_++)] =
+            Photo{name, file->modified, QString(), true, file->size};
     }
     if (count_ == 0)
         return OpenResult::NothingFound;

@@ -1,5 +1,6 @@
 #include "journal.h"
 
+#include "platform/date_text.h"
 #include "platform/folder_identity.h"
 
 #include <QCryptographicHash>
@@ -29,8 +30,12 @@ namespace {
 const QString formatKey = QStringLiteral("format");
 const QString versionKey = QStringLiteral("version");
 const QString folderKey = QStringLiteral("folder");
+const QString setsKey = QStringLiteral("sets");
+const QString volumeKey = QStringLiteral("volume");
 const QString photosKey = QStringLiteral("photos");
 const QString fileKey = QStringLiteral("file");
+const QString sizeKey = QStringLiteral("size");
+const QString modifiedKey = QStringLiteral("modified");
 const QString commentKey = QStringLiteral("comment");
 const QString includedKey = QStringLiteral("included");
 
@@ -39,15 +44,36 @@ bool isDefault(const QString& comment, bool included)
     return comment.isEmpty() && included;
 }
 
-// The first entry of each name: a journal edited by hand may repeat one.
-QHash<QString, const JournalEntry*> byName(const std::vector<JournalEntry>& entries)
+bool isFor(const JournalEntry& entry, const Photo& photo)
 {
-    QHash<QString, const JournalEntry*> named;
-    for (const JournalEntry& entry : entries)
-        if (!named.contains(entry.fileName))
-            named.insert(entry.fileName, &entry);
-    return named;
+    return entry.fileName == photo.fileName && (!entry.file || *entry.file == journalFile(photo));
 }
+
+// The entries by file name, in their order: a journal edited by hand may
+// repeat a name, and the first entry for the photo's file counts.
+class EntriesByName
+{
+public:
+    explicit EntriesByName(const std::vector<JournalEntry>& entries)
+    {
+        for (const JournalEntry& entry : entries)
+            named_[entry.fileName].push_back(&entry);
+    }
+
+    const JournalEntry* entryFor(const Photo& photo) const
+    {
+        const auto found = named_.constFind(photo.fileName);
+        if (found == named_.cend())
+            return nullptr;
+        for (const JournalEntry* entry : *found)
+            if (isFor(*entry, photo))
+                return entry;
+        return nullptr;
+    }
+
+private:
+    QHash<QString, std::vector<const JournalEntry*>> named_;
+};
 
 std::optional<JournalEntry> parseEntry(const QJsonValue& value)
 {
@@ -58,7 +84,44 @@ std::optional<JournalEntry> parseEntry(const QJsonValue& value)
     if (!value.isObject() || !file.isString() || file.toString().isEmpty() || !comment.isString() ||
         !included.isBool())
         return std::nullopt;
-    return JournalEntry{file.toString(), comment.toString(), included.toBool()};
+    JournalEntry entry{file.toString(), comment.toString(), included.toBool(), std::nullopt};
+    const QJsonValue size = photo.value(sizeKey);
+    const QJsonValue modified = photo.value(modifiedKey);
+    if (size.isUndefined() && modified.isUndefined())
+        return entry;
+    if (!size.isDouble() || size.toDouble() < 0 || !modified.isString())
+        return std::nullopt;
+    entry.file = JournalFile{static_cast<std::int64_t>(size.toDouble()), modified.toString()};
+    return entry;
+}
+
+std::optional<std::vector<JournalEntry>> parseEntries(const QJsonValue& photos)
+{
+    if (!photos.isArray())
+        return std::nullopt;
+    std::vector<JournalEntry> entries;
+    for (const QJsonValue& value : photos.toArray()) {
+        auto entry = parseEntry(value);
+        if (!entry)
+            return std::nullopt;
+        entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+QJsonArray entriesJson(const std::vector<JournalEntry>& entries)
+{
+    QJsonArray photos;
+    for (const JournalEntry& entry : entries) {
+        QJsonObject photo{
+            {fileKey, entry.fileName}, {commentKey, entry.comment}, {includedKey, entry.included}};
+        if (entry.file) {
+            photo.insert(sizeKey, static_cast<double>(entry.file->size));
+            photo.insert(modifiedKey, entry.file->modified);
+        }
+        photos.append(photo);
+    }
+    return photos;
 }
 
 // Renames the journal at `path` to a free name beside it; that name, or
@@ -74,27 +137,56 @@ QString setAside(const QString& path)
     return {};
 }
 
+// The sets a journal holds once `entries` were typed for the photos it is
+// open for: those first, then the others, as many as it keeps.
+std::vector<JournalSet> setsToWrite(const QString& volume, const std::vector<JournalEntry>& entries,
+                                    const std::vector<JournalSet>& otherSets)
+{
+    std::vector<JournalSet> sets;
+    if (!entries.empty())
+        sets.push_back({volume, entries});
+    for (const JournalSet& set : otherSets) {
+        if (sets.size() == journalSetLimit)
+            break;
+        sets.push_back(set);
+    }
+    return sets;
+}
+
 } // namespace
+
+JournalFile journalFile(const Photo& photo)
+{
+    const platform::DateTimeParts parts = platform::fromOleDate(photo.modified);
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    return {photo.size, QStringLiteral("%1-%2-%3T%4:%5:%6")
+                            .arg(parts.year, 4, 10, QLatin1Char('0'))
+                            .arg(two(parts.month), two(parts.day), two(parts.hour),
+                                 two(parts.minute), two(parts.second))};
+}
 
 std::vector<JournalEntry> journalEntries(std::span<const Photo> photos)
 {
     std::vector<JournalEntry> entries;
     for (const Photo& photo : photos)
         if (!isDefault(photo.comment, photo.included))
-            entries.push_back({photo.fileName, photo.comment, photo.included});
+            entries.push_back({photo.fileName, photo.comment, photo.included, journalFile(photo)});
     return entries;
 }
 
-QByteArray journalText(const QString& folder, const std::vector<JournalEntry>& entries)
+QByteArray journalText(const QString& folder, const std::vector<JournalSet>& sets)
 {
-    QJsonArray photos;
-    for (const JournalEntry& entry : entries)
-        photos.append(QJsonObject{
-            {fileKey, entry.fileName}, {commentKey, entry.comment}, {includedKey, entry.included}});
+    QJsonArray setsJson;
+    for (const JournalSet& set : sets) {
+        QJsonObject setJson{{photosKey, entriesJson(set.entries)}};
+        if (!set.volume.isEmpty())
+            setJson.insert(volumeKey, set.volume);
+        setsJson.append(setJson);
+    }
     const QJsonObject root{{formatKey, journalFormat},
                            {versionKey, journalVersion},
                            {folderKey, folder},
-                           {photosKey, photos}};
+                           {setsKey, setsJson}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -122,21 +214,37 @@ std::optional<ParsedJournal> parseJournal(const QByteArray& text, QString& probl
         problem = QStringLiteral("version %1, written by a later program").arg(version.toInt());
         return std::nullopt;
     }
-    ParsedJournal parsed;
     const QJsonValue folder = root.value(folderKey);
-    const QJsonValue photos = root.value(photosKey);
-    if (!folder.isString() || !photos.isArray()) {
-        problem = QStringLiteral("no folder or no photos");
+    if (!folder.isString()) {
+        problem = QStringLiteral("no folder");
         return std::nullopt;
     }
-    parsed.folder = folder.toString();
-    for (const QJsonValue& value : photos.toArray()) {
-        auto entry = parseEntry(value);
-        if (!entry) {
-            problem = QStringLiteral("a photo without a file name, comment or choice");
+    ParsedJournal parsed{folder.toString(), {}};
+    const QString badPhoto = QStringLiteral("a photo without a file name, comment or choice, "
+                                            "or with a size or time that is none");
+    // The first version kept the photos of one set, by name alone.
+    if (version.toInt() == 1) {
+        auto entries = parseEntries(root.value(photosKey));
+        if (!entries) {
+            problem = root.value(photosKey).isArray() ? badPhoto : QStringLiteral("no photos");
             return std::nullopt;
         }
-        parsed.entries.push_back(std::move(*entry));
+        parsed.sets.push_back({QString(), std::move(*entries)});
+        return parsed;
+    }
+    const QJsonValue sets = root.value(setsKey);
+    if (!sets.isArray()) {
+        problem = QStringLiteral("no sets of photos");
+        return std::nullopt;
+    }
+    for (const QJsonValue& value : sets.toArray()) {
+        const QJsonValue volume = value.toObject().value(volumeKey);
+        auto entries = parseEntries(value.toObject().value(photosKey));
+        if (!value.isObject() || !(volume.isUndefined() || volume.isString()) || !entries) {
+            problem = badPhoto;
+            return std::nullopt;
+        }
+        parsed.sets.push_back({volume.toString(), std::move(*entries)});
     }
     return parsed;
 }
@@ -148,20 +256,39 @@ bool offersSomething(const std::vector<JournalEntry>& entries, std::span<const P
 
 int restorableCount(const std::vector<JournalEntry>& entries, std::span<const Photo> photos)
 {
-    const auto named = byName(entries);
+    const EntriesByName named(entries);
     return static_cast<int>(
         std::count_if(photos.begin(), photos.end(), [&named](const Photo& photo) {
-            const JournalEntry* entry = named.value(photo.fileName);
+            const JournalEntry* entry = named.entryFor(photo);
             return entry && !isDefault(entry->comment, entry->included);
         }));
 }
 
 void restoreJournal(Album& album, const std::vector<JournalEntry>& entries)
 {
-    const auto named = byName(entries);
+    const EntriesByName named(entries);
     for (int index = 0; index < album.count(); ++index)
-        if (const JournalEntry* entry = named.value(album.at(index).fileName))
+        if (const JournalEntry* entry = named.entryFor(album.at(index)))
             album.store(index, entry->comment, entry->included);
+}
+
+std::optional<std::size_t> setOfPhotos(const std::vector<JournalSet>& sets, const QString& volume,
+                                       std::span<const Photo> photos)
+{
+    std::optional<std::size_t> best;
+    int bestCount = 0;
+    for (std::size_t index = 0; index < sets.size(); ++index) {
+        const JournalSet& set = sets[index];
+        // Another volume is another card, whatever its files are like.
+        if (!volume.isEmpty() && !set.volume.isEmpty() && set.volume != volume)
+            continue;
+        const int count = restorableCount(set.entries, photos);
+        if (count > bestCount) {
+            best = index;
+            bestCount = count;
+        }
+    }
+    return best;
 }
 
 QString defaultJournalFolder()
@@ -191,7 +318,7 @@ Journal::Journal(QString journalFolder, JournalWriter::Done done)
     : journalFolder_(std::move(journalFolder)), writer_(std::move(done))
 {}
 
-std::vector<JournalEntry> Journal::open(const QString& folderPath)
+std::vector<JournalEntry> Journal::open(const QString& folderPath, std::span<const Photo> photos)
 {
     close();
     const QString folder = canonicalFolder(folderPath);
@@ -220,6 +347,7 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath)
     } else {
         folder_ = folder;
         path_ = path;
+        volume_ = platform::volumeSerial(folderPath);
         return {};
     }
 
@@ -239,25 +367,37 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath)
     if (parsed) {
         folder_ = folder;
         path_ = path;
+        volume_ = platform::volumeSerial(folderPath);
+        const std::optional<std::size_t> ours = setOfPhotos(parsed->sets, volume_, photos);
+        std::vector<JournalEntry> entries;
+        for (std::size_t index = 0; index < parsed->sets.size(); ++index) {
+            if (index == ours)
+                entries = std::move(parsed->sets[index].entries);
+            else
+                otherSets_.push_back(std::move(parsed->sets[index]));
+        }
         if (readPath == path)
-            written_ = parsed->entries;
-        return std::move(parsed->entries);
+            written_ = entries;
+        return entries;
     }
 
     earlierPath_.clear();
     const QString aside = setAside(readPath);
     if (aside.isEmpty()) {
         // Nothing may write over it: no journal for this folder in this run.
+        unreadablePath_ = readPath;
         reportJournalProblem(
             QStringLiteral("the journal %1 cannot be read (%2) nor set aside; none is kept")
                 .arg(readPath, problem));
         return {};
     }
+    unreadablePath_ = aside;
     reportJournalProblem(
         QStringLiteral("the journal %1 cannot be read (%2); it is kept as %3, a new one starts")
             .arg(readPath, problem, aside));
     folder_ = folder;
     path_ = path;
+    volume_ = platform::volumeSerial(folderPath);
     return {};
 }
 
@@ -266,7 +406,10 @@ void Journal::close()
     folder_.clear();
     path_.clear();
     earlierPath_.clear();
+    volume_.clear();
+    otherSets_.clear();
     written_.clear();
+    unreadablePath_.clear();
 }
 
 bool Journal::keep(std::span<const Photo> photos)
@@ -276,7 +419,7 @@ bool Journal::keep(std::span<const Photo> photos)
     std::vector<JournalEntry> entries = journalEntries(photos);
     if (entries == written_ && !writer_.failed(path_))
         return false;
-    writer_.write({path_, journalText(folder_, entries)});
+    writer_.write({path_, journalText(folder_, setsToWrite(volume_, entries, otherSets_))});
     written_ = std::move(entries);
     return true;
 }
@@ -285,7 +428,11 @@ void Journal::forget()
 {
     if (path_.isEmpty())
         return;
-    writer_.write({path_, std::nullopt});
+    // The typing for other photos that had the folder's path stays.
+    if (otherSets_.empty())
+        writer_.write({path_, std::nullopt});
+    else
+        writer_.write({path_, journalText(folder_, setsToWrite(volume_, {}, otherSets_))});
     if (!earlierPath_.isEmpty())
         writer_.write({std::exchange(earlierPath_, QString()), std::nullopt});
     written_.clear();

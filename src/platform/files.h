@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -40,9 +41,17 @@ QStringList listJpegFiles(const QString& folder);
 // letter case ignored, names equal but for case then by their exact text.
 bool listingOrderLess(const QString& a, const QString& b);
 
-// Last-modified time of the file `path`, local time, whole seconds. Empty
-// when the file cannot be examined.
-std::optional<OleDate> lastModified(const QString& path);
+// What the folder's scan takes of a file: its last-modified time, local
+// time, whole seconds, and its size in bytes.
+struct FileTimeAndSize
+{
+    OleDate modified = 0;
+    std::int64_t size = 0;
+};
+
+// The last-modified time and size of the file `path`. Empty when the file
+// cannot be examined.
+std::optional<FileTimeAndSize> fileTimeAndSize(const QString& path);
 
 // The name that the last component of `folderPath` has on disk: the same text
 // on a case-sensitive file system, the stored letter case on one that ignores

@@ -12,4 +12,10 @@ namespace platform {
 // letters case-folded. Empty when no such folder exists.
 QString folderIdentity(const QString& folderPath);
 
+// The serial number of the volume that holds the folder, where the system
+// keeps one that comes with the folder at no cost (Windows), in the form
+// "1A2B-3C4D": two cards in one reader have the same path but other serial
+// numbers. Empty on other systems and when there is no such folder.
+QString volumeSerial(const QString& folderPath);
+
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,6 +20,12 @@ QString restoreQuestion(const QString& shownFolder, int photoCount)
 {
     return restoreQuestionText + QStringLiteral("\r\n") + shownFolder +
            QStringLiteral("の%1枚の写真のコメントと選択").arg(photoCount);
+}
+
+QString unreadableJournalNote(const QString& shownFolder, const QString& journalPath)
+{
+    return shownFolder + unreadableJournalText + QStringLiteral("\r\n") +
+           QDir::toNativeSeparators(journalPath);
 }
 
 JournalKeeper::JournalKeeper(album::Album& album, platform::Dialogs& dialogs, QString journalFolder)
@@ -43,16 +50,23 @@ JournalKeeper::~JournalKeeper()
 bool JournalKeeper::opened()
 {
     typingPause_.stop();
-    std::vector<album::JournalEntry> entries = journal_.open(album_.folderPath());
+    std::vector<album::JournalEntry> entries = journal_.open(album_.folderPath(), album_.photos());
     if (album::offersSomething(entries, album_.photos()))
         pending_ = std::move(entries);
     else
         pending_.reset();
-    return pending_.has_value();
+    unreadable_ = journal_.unreadablePath();
+    return pendingWhenShown();
 }
 
-bool JournalKeeper::offerRestore()
+bool JournalKeeper::tellWhenShown()
 {
+    if (!unreadable_.isEmpty()) {
+        dialogs_.messageBox(
+            unreadableJournalNote(album_.folder().shownPath, std::exchange(unreadable_, QString())),
+            album::errorTitle);
+        return false;
+    }
     if (!pending_)
         return false;
     const std::vector<album::JournalEntry> entries = std::move(*pending_);
@@ -73,6 +87,7 @@ void JournalKeeper::closed()
 {
     typingPause_.stop();
     pending_.reset();
+    unreadable_.clear();
     journal_.close();
 }
 

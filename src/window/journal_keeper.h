@@ -20,12 +20,23 @@ inline const QString cannotKeepText =
     QStringLiteral("にコメントと選択を保存できません。入力は続けられますが、"
                    "保存できるまで次回には復元できません");
 
+// Told once when the folder's journal cannot be read, between the folder
+// and where the journal is kept.
+inline const QString unreadableJournalText =
+    QStringLiteral("のコメントと選択の記録を読み込めないため、復元できません。"
+                   "記録は次のファイルとして残してあります");
+
 // The question with the folder, as messages show it, and how many of its
 // photos would get a comment or a choice back.
 QString restoreQuestion(const QString& shownFolder, int photoCount);
 
-// The window's side of the journal: offers it back when a folder opens, and
-// keeps it up to date as the user stores and types. What the user typed but
+// The note about a journal that cannot be read, with the folder, as
+// messages show it, and the file that keeps the journal.
+QString unreadableJournalNote(const QString& shownFolder, const QString& journalPath);
+
+// The window's side of the journal: offers it back when a folder opens (or
+// says that it cannot be read), and keeps it up to date as the user stores
+// and types. What the user typed but
 // has not stored yet goes into the journal, never into the album. A write
 // that fails is told once, and again only after one succeeded.
 class JournalKeeper
@@ -38,14 +49,15 @@ public:
     JournalKeeper& operator=(const JournalKeeper&) = delete;
 
     // After the album opened a folder with photos: reads its journal. True
-    // when it holds something for them; the offer then waits for
-    // offerRestore(), and until it is answered nothing is written over the
-    // journal.
+    // when it holds something for them, or cannot be read: the offer, or
+    // the note, then waits for tellWhenShown(). Until an offer is answered
+    // nothing is written over the journal.
     bool opened();
-    bool offerPending() const { return pending_.has_value(); }
-    // Asks whether to restore what the pending offer holds; restores on Yes,
-    // forgets the journal on No. True when the album got something back.
-    bool offerRestore();
+    bool pendingWhenShown() const { return pending_.has_value() || !unreadable_.isEmpty(); }
+    // Says that the journal cannot be read, or asks whether to restore what
+    // the pending offer holds: restores on Yes, forgets it on No. True when
+    // the album got something back.
+    bool tellWhenShown();
     // After the album opened no photos: nothing to keep.
     void closed();
     // After a store into the album, a rename, or before the album opens
@@ -72,6 +84,8 @@ private:
     QTimer typingPause_;
     // What the journal of the opened folder offers, until it is answered.
     std::optional<std::vector<album::JournalEntry>> pending_;
+    // Where the journal that could not be read is, until that is told.
+    QString unreadable_;
     bool failureTold_ = false;
     bool failureToTell_ = false;
     // Last: its writer stops before the members above go.

@@ -331,7 +331,7 @@ bool MainWindow::open(const album::WorkFolder& folder, bool callHolder)
         enablePhotoCommands();
         if (result == album::Album::OpenResult::CutToCapacity)
             dialogs_.messageBox(cutToCapacityText, messageTitle);
-        askRestoreWhenShown();
+        askAboutJournalWhenShown();
         return true;
     }
     return true;
@@ -353,11 +353,12 @@ void MainWindow::comeForward()
     noting_ = false;
 }
 
-// The question about the journal comes in front of the window once it shows
-// the folder's first photo, so that the person sees what it is about.
-void MainWindow::askRestoreWhenShown()
+// The journal's question, or its note that it cannot be read, comes in front
+// of the window once it shows the folder's first photo, so that the person
+// sees what it is about.
+void MainWindow::askAboutJournalWhenShown()
 {
-    if (!journal_.offerPending() || !isVisible() || !pictureFinal_ || restoreAsked_)
+    if (!journal_.pendingWhenShown() || !isVisible() || !pictureFinal_ || restoreAsked_)
         return;
     restoreAsked_ = true;
     QMetaObject::invokeMethod(
@@ -366,10 +367,10 @@ void MainWindow::askRestoreWhenShown()
             restoreAsked_ = false;
             // Never on top of another box: where the window opens one on the
             // way, it asks again after it.
-            if (!journal_.offerPending() || !isVisible() || !pictureFinal_ ||
+            if (!journal_.pendingWhenShown() || !isVisible() || !pictureFinal_ ||
                 QApplication::activeModalWidget())
                 return;
-            if (journal_.offerRestore())
+            if (journal_.tellWhenShown())
                 showCurrentData();
         },
         Qt::QueuedConnection);
@@ -440,7 +441,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    askRestoreWhenShown();
+    askAboutJournalWhenShown();
 }
 
 void MainWindow::showCurrentPhoto()
@@ -472,7 +473,7 @@ void MainWindow::requestPicture()
     pictureShow_ = shown.show;
     pictureFinal_ = !shown.picture.isNull();
     setPicture(shown.picture);
-    askRestoreWhenShown();
+    askAboutJournalWhenShown();
 }
 
 void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
@@ -486,7 +487,7 @@ void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
     case PictureLoader::Delivery::Kind::Picture:
         pictureFinal_ = true;
         setPicture(delivery.picture);
-        askRestoreWhenShown();
+        askAboutJournalWhenShown();
         return;
     case PictureLoader::Delivery::Kind::Failure:
         pictureFinal_ = true;
@@ -495,7 +496,7 @@ void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
         // already, so no other photo can receive its comment.
         dialogs_.messageBox(album_.current().fileName + QLatin1Char(' ') + cannotShowText,
                             errorTitle);
-        askRestoreWhenShown();
+        askAboutJournalWhenShown();
         return;
     }
 }

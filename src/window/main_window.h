@@ -87,7 +87,7 @@ private:
     // Accepts or refuses a drag or drop event; a drop that is taken opens.
     void handleDrag(QDropEvent* event, bool dropped);
     void move(const std::function<void()>& step);
-    void askRestoreWhenShown();
+    void askAboutJournalWhenShown();
     void showCurrentPhoto();
     // The shown photo's name, date, comment and choice, without its picture.
     void showCurrentData();

@@ -153,5 +153,8 @@ std::vector<std::string> albumNames(const album::Album& album)
 void album::PrintTo(const JournalEntry& entry, std::ostream* os)
 {
     *os << "{" << entry.fileName.toStdString() << " | " << entry.comment.toStdString() << " | "
-        << (entry.included ? "included" : "left out") << "}";
+        << (entry.included ? "included" : "left out");
+    if (entry.file)
+        *os << " | " << entry.file->size << " bytes, " << entry.file->modified.toStdString();
+    *os << "}";
 }

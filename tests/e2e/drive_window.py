@@ -3,8 +3,9 @@
 the access keys, answering each message box, reading what the window shows
 through the accessibility bus, then checks the page and the files on disk;
 then starts it again on the folder, as after an exit and after a kill, and
-answers the question about the journal; at last drags a photo of another
-folder onto the window from another program's window.
+answers the question about the journal; drags a photo of another folder
+onto the window from another program's window; at last reads two cards in
+turn at one path (a bind mount, as root).
 
 Usage: drive_window.py PROGRAM SAMPLE_JPEG DRAG_SOURCE
 
@@ -434,17 +435,22 @@ def exit_through_the_menu(session, person):
     check(code == (0,), f"the program ended with {code[0]}")
 
 
-def journal_holds(folder, comment):
-    """Whether a journal in `folder` holds `comment`."""
+def journal_comments(folder):
+    """The comments of each set of photos in each journal in `folder`."""
+    sets = []
     for name in os.listdir(folder):
         try:
             with open(os.path.join(folder, name), encoding="utf-8") as journal:
-                photos = json.load(journal)["photos"]
-        except (OSError, ValueError, KeyError):
+                sets += [[photo.get("comment") for photo in typed["photos"]]
+                         for typed in json.load(journal)["sets"]]
+        except (OSError, ValueError, KeyError, TypeError):
             continue
-        if any(photo.get("comment") == comment for photo in photos):
-            return True
-    return False
+    return sets
+
+
+def journal_holds(folder, comment):
+    """Whether a journal in `folder` holds `comment`."""
+    return any(comment in comments for comments in journal_comments(folder))
 
 
 def transient_for(window):
@@ -517,6 +523,77 @@ def drop_from_elsewhere(session, person, drag_source, photo):
     person.shows(os.path.basename(photo))
     source.terminate()
     source.wait()
+
+
+def export_page(person, folder):
+    """Exports `folder`'s album afresh and gives the page's bytes."""
+    shutil.rmtree(os.path.join(folder, "showcase"), ignore_errors=True)
+    keys("alt+l")
+    person.answer_box("メッセージ")
+    person.answer_box("タイトルは？", reply=TITLE)
+    person.answer_box("メッセージ")
+    with open(os.path.join(folder, "showcase", "index.html"), "rb") as page:
+        return page.read()
+
+
+def two_cards_at_one_path(session, program, sample, work):
+    """Two cards of one camera read in turn in one reader: the same names at
+    one path, other photos. Each card is offered its own typing only."""
+    if os.geteuid() != 0:
+        log("SKIPPED two cards at one path: a bind mount needs root")
+        return
+    reader = os.path.join(work, "reader")
+    os.makedirs(reader)
+    cards = {}
+    with open(sample, "rb") as original:
+        jpeg = original.read()
+    for card, day, padding in (("A", "2026-12-01", b""), ("B", "2026-12-08", b"\0" * 100)):
+        folder = os.path.join(work, f"card{card}")
+        os.makedirs(folder)
+        for number in (1, 2):
+            path = os.path.join(folder, f"IMG_000{number}.JPG")
+            with open(path, "wb") as photo:
+                photo.write(jpeg + padding * number)
+            seconds = time.mktime(time.strptime(f"{day} 10:0{number}:00", "%Y-%m-%d %H:%M:%S"))
+            os.utime(path, (seconds, seconds))
+        cards[card] = folder
+    journals = os.path.join(work, "data", "Miramido", "journals")
+    first = os.path.join(reader, "IMG_0001.JPG")
+
+    def insert(card):
+        subprocess.run(["umount", reader], capture_output=True)
+        subprocess.run(["mount", "--bind", cards[card], reader], check=True)
+
+    try:
+        for card, asked in (("A", False), ("B", False), ("A", True), ("B", True)):
+            typed = f"Typed for card {card}"
+            other = f"Typed for card {'B' if card == 'A' else 'A'}"
+            log(f"card {card} in the reader: " + ("its typing is offered" if asked else
+                                                  "nothing is offered"))
+            insert(card)
+            window, person = start_again(session, program, first, work,
+                                         answer="Return" if asked else None,
+                                         restored=1 if asked else 0)
+            person.shows("IMG_0001.JPG")
+            if asked:
+                wait_for(f"card {card}'s comment", lambda: window.comment_text() == typed)
+            else:
+                time.sleep(1)
+                check(not windows_titled("メッセージ"), f"card {card} was offered typing")
+                check(window.comment_text() == "", f"card {card} shows {window.comment_text()!r}")
+                person.type_comment(typed)
+                wait_for("the typing in the journal", lambda: journal_holds(journals, typed))
+            page = export_page(person, reader)
+            check(typed.encode("cp932") in page, f"card {card}'s comment is not on its page")
+            check(other.encode("cp932") not in page, f"the other card's comment is on {card}'s page")
+            exit_through_the_menu(session, person)
+            comments = journal_comments(journals)
+            check(any(typed in c for c in comments), f"card {card}'s typing left the journal")
+        comments = journal_comments(journals)
+        check(sorted(c for c in comments if c and c[0].startswith("Typed for card")) ==
+              [["Typed for card A"], ["Typed for card B"]], f"the journal holds {comments}")
+    finally:
+        subprocess.run(["umount", reader], capture_output=True)
 
 
 def scenario(program, sample, work, drag_source):
@@ -705,6 +782,8 @@ def scenario(program, sample, work, drag_source):
         shutil.copyfile(sample, os.path.join(elsewhere, "IMG_0001.JPG"))
         drop_from_elsewhere(session, person, drag_source, os.path.join(elsewhere, "IMG_0001.JPG"))
         exit_through_the_menu(session, person)
+
+        two_cards_at_one_path(session, program, sample, work)
         log("done")
     except Exception:
         subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."])

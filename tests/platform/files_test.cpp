@@ -377,7 +377,7 @@ TEST(StoredFolderName, GivesTheNameOnDiskOrNothing)
         EXPECT_EQ(platform::storedFolderName(c.path), c.stored) << c.path.toStdString();
 }
 
-TEST(FileTimes, LocalTimeTruncatedToTheSecond)
+TEST(FileTimes, LocalTimeTruncatedToTheSecondAndTheSize)
 {
     TestFolder folder;
     const auto file = folder.write("a.jpg", "x");
@@ -387,22 +387,24 @@ TEST(FileTimes, LocalTimeTruncatedToTheSecond)
     const std::string otherName = onWindows ? "한😀.jpg" : "\xff.jpg";
     const QString otherListed =
         onWindows ? QStringLiteral("한😀.jpg") : QChar(0xDCFF) + QStringLiteral(".jpg");
-    folder.write(otherName, "x", localTime(2004, 5, 17, 8, 0, 0));
+    folder.write(otherName, "xyz", localTime(2004, 5, 17, 8, 0, 0));
     const auto inFolder = [&folder](const QString& name) {
         return platform::pathInFolder(folder.qpath(), name);
     };
 
-    const auto date = platform::lastModified(inFolder(QStringLiteral("a.jpg")));
+    const auto date = platform::fileTimeAndSize(inFolder(QStringLiteral("a.jpg")));
     ASSERT_TRUE(date);
-    EXPECT_EQ(platform::dateTextGeneral(*date), QStringLiteral("2004/05/16 23:59:59"));
-    EXPECT_FALSE(platform::lastModified(inFolder(QStringLiteral("missing.jpg"))));
+    EXPECT_EQ(platform::dateTextGeneral(date->modified), QStringLiteral("2004/05/16 23:59:59"));
+    EXPECT_EQ(date->size, 1);
+    EXPECT_FALSE(platform::fileTimeAndSize(inFolder(QStringLiteral("missing.jpg"))));
 
     // The name comes out of the listing and goes back in.
     const QStringList listed = platform::listJpegFiles(folder.qpath());
     ASSERT_EQ(listed, (QStringList{QStringLiteral("a.jpg"), otherListed}));
-    const auto other = platform::lastModified(inFolder(listed[1]));
+    const auto other = platform::fileTimeAndSize(inFolder(listed[1]));
     ASSERT_TRUE(other) << "the listed name must find its file";
-    EXPECT_EQ(platform::dateTextGeneral(*other), QStringLiteral("2004/05/17 8:00:00"));
+    EXPECT_EQ(platform::dateTextGeneral(other->modified), QStringLiteral("2004/05/17 8:00:00"));
+    EXPECT_EQ(other->size, 3);
 }
 
 TEST(AbsoluteFolder, TakesARelativeFolderFromTheCurrentDirectory)

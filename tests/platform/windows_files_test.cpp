@@ -94,7 +94,7 @@ TEST(LongPaths, ScanExportAndRenameWorkInAFolder300CharactersDeep)
     const QStringList listed = platform::listJpegFiles(deep);
     EXPECT_EQ(listed,
               (QStringList{QStringLiteral("DSC00001.JPG"), QStringLiteral("DSC00002.JPG")}));
-    EXPECT_TRUE(platform::lastModified(deep + QStringLiteral("\\DSC00001.JPG")));
+    EXPECT_TRUE(platform::fileTimeAndSize(deep + QStringLiteral("\\DSC00001.JPG")));
     EXPECT_EQ(platform::storedFolderName(deep), deep.mid(deep.lastIndexOf(u'\\') + 1));
     QFile read;
     EXPECT_TRUE(platform::openPhoto(deep + QStringLiteral("\\DSC00001.JPG"), read));

@@ -91,7 +91,7 @@ protected:
         other.write("notes.txt", "not a photo", localTime(2004, 5, 18));
     }
 
-    // What the photo folder's journal holds.
+    // What the photo folder's journal holds for its photos, by name.
     std::vector<album::JournalEntry> journalOfPhotos() const
     {
         QFile file(album::journalPath(album::defaultJournalFolder(),
@@ -100,7 +100,12 @@ protected:
             return {};
         QString problem;
         const auto parsed = album::parseJournal(file.readAll(), problem);
-        return parsed ? parsed->entries : std::vector<album::JournalEntry>{};
+        if (!parsed || parsed->sets.empty())
+            return {};
+        std::vector<album::JournalEntry> entries = parsed->sets.front().entries;
+        for (album::JournalEntry& entry : entries)
+            entry.file.reset();
+        return entries;
     }
 };
 

@@ -36,7 +36,8 @@ protected:
                                   album::canonicalFolder(photos.qpath()));
     }
 
-    // What the journal holds now; nothing when there is none or it is bad.
+    // What the journal holds now for the photos worked on last, without the
+    // files they were typed for; nothing when there is none or it is bad.
     std::optional<std::vector<JournalEntry>> journal() const
     {
         QFile file(journalFile());
@@ -46,7 +47,11 @@ protected:
         const auto parsed = album::parseJournal(file.readAll(), problem);
         if (!parsed)
             return std::nullopt;
-        return parsed->entries;
+        std::vector<JournalEntry> entries =
+            parsed->sets.empty() ? std::vector<JournalEntry>{} : parsed->sets.front().entries;
+        for (JournalEntry& entry : entries)
+            entry.file.reset();
+        return entries;
     }
 
     bool journalHolds(const std::vector<JournalEntry>& entries) const
@@ -144,6 +149,35 @@ TEST_F(JournalWindowTest, NoStartsEmptyAndTheNextStartAsksNothing)
     startWith("a.jpg");
     showWindow();
     EXPECT_EQ(dialogs.questions.size(), 1u);
+}
+
+// A journal damaged from outside is set aside, and the person is told where,
+// once, after the window shows the folder; nothing is asked.
+TEST_F(JournalWindowTest, AJournalThatCannotBeReadIsToldOnceWithWhereItIsKept)
+{
+    firstRun();
+    {
+        QFile file(journalFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{ \"format\": \"Miramido journal\", cut short");
+    }
+    ::testing::internal::CaptureStderr();
+    startWith("a.jpg");
+    EXPECT_TRUE(dialogs.messages.empty()) << "told before the window shows the folder";
+    showWindow();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(dialogs.questions.empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              photos.qpath() + unreadableJournalText + QStringLiteral("\r\n") +
+                  QDir::toNativeSeparators(journalFile() + QStringLiteral(".unreadable-1")));
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("エラー"));
+    EXPECT_TRUE(QFile::exists(journalFile() + QStringLiteral(".unreadable-1")));
+    window.reset();
+
+    startWith("a.jpg");
+    showWindow();
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "told once";
 }
 
 // The question comes in front of the window, once it shows the folder's

@@ -119,12 +119,12 @@ QStringList listJpegFiles(const QString& folder)
     return names;
 }
 
-std::optional<OleDate> lastModified(const QString& path)
+std::optional<FileTimeAndSize> fileTimeAndSize(const QString& path)
 {
     struct stat st = {};
     if (stat(nameToNative(path).c_str(), &st) != 0)
         return std::nullopt;
-    return oleDateFromTime(st.st_mtim.tv_sec);
+    return FileTimeAndSize{oleDateFromTime(st.st_mtim.tv_sec), st.st_size};
 }
 
 std::optional<QString> storedFolderName(const QString& folderPath)

@@ -164,12 +164,15 @@ QStringList listJpegFiles(const QString& folder)
     return names;
 }
 
-std::optional<OleDate> lastModified(const QString& path)
+std::optional<FileTimeAndSize> fileTimeAndSize(const QString& path)
 {
     const auto information = followedInformation(path);
     if (!information)
         return std::nullopt;
-    return windows::oleDateFromFileTime(information->ftLastWriteTime);
+    return FileTimeAndSize{
+        windows::oleDateFromFileTime(information->ftLastWriteTime),
+        static_cast<std::int64_t>(
+            ULARGE_INTEGER{{information->nFileSizeLow, information->nFileSizeHigh}}.QuadPart)};
 }
 
 std::optional<QString> storedFolderName(const QString& folderPath)

@@ -7,17 +7,43 @@ namespace platform {
 
 using windows::wide;
 
-QString folderIdentity(const QString& folderPath)
+namespace {
+
+// The folder itself, opened as a folder is (backup semantics), without
+// keeping anyone else from it; links are followed to where they lead. Not
+// open when there is no such folder.
+windows::UniqueHandle openFolder(const QString& folderPath, BY_HANDLE_FILE_INFORMATION& information)
 {
-    // The folder itself, opened as a folder is (backup semantics), without
-    // keeping anyone else from it; links are followed to where they lead.
-    const windows::UniqueHandle folder(
-        CreateFileW(wide(absoluteFolder(folderPath)), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information = {};
+    windows::UniqueHandle folder(CreateFileW(wide(absoluteFolder(folderPath)), FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                             nullptr));
     if (!folder.isOpen() || !GetFileInformationByHandle(folder.get(), &information) ||
         !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    return folder;
+}
+
+} // namespace
+
+QString volumeSerial(const QString& folderPath)
+{
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!openFolder(folderPath, information).isOpen())
+        return {};
+    // As the system's own "dir" shows it.
+    const DWORD serial = information.dwVolumeSerialNumber;
+    return QStringLiteral("%1-%2")
+        .arg(serial >> 16, 4, 16, QLatin1Char('0'))
+        .arg(serial & 0xFFFF, 4, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QString folderIdentity(const QString& folderPath)
+{
+    BY_HANDLE_FILE_INFORMATION information = {};
+    const windows::UniqueHandle folder = openFolder(folderPath, information);
+    if (!folder.isOpen())
         return {};
     const auto finalPath = [&folder](DWORD flags) {
         return windows::pathFromSystem([&folder, flags](DWORD size, wchar_t* buffer) {
