@@ -489,8 +489,7 @@ struct Resource
 };
 
 // The resources that `block` is made of, each whole in it; zeros may follow
-// them. Throws Unreadable, also for a resource that goes on in the next
-// segment.
+// them. Throws Unreadable.
 std::vector<Resource> resourcesOf(Bytes block)
 {
     std::vector<Resource> resources;
@@ -573,106 +572,155 @@ std::vector<std::uint8_t> md5(const std::vector<std::vector<std::uint8_t>>& part
     return {digest.begin(), digest.end()};
 }
 
-// `head` with the IPTC place datasets taken out of its Photoshop segments,
-// which shrink; an IPTC digest that matched the IPTC before matches it
-// after. Nothing when no segment holds a place. Throws Unreadable.
-std::optional<std::vector<std::uint8_t>> withoutIptcPlaces(Bytes head,
-                                                           const std::vector<Segment>& segments)
+// Photoshop's resources in a head: those of one segment, or of several in a
+// row where Photoshop goes on with a block that outgrows a segment, read as
+// one as the IPTC tools read them.
+struct PhotoshopBlock
 {
-    struct Block
+    struct Part
     {
-        const Segment* segment;
-        std::size_t at; // its resources, in the head
-        std::vector<Resource> resources;
+        std::size_t at = 0; // a segment's share of the resources, in the head
+        std::size_t size = 0;
     };
-    std::vector<Block> blocks;
-    std::vector<std::vector<std::uint8_t>> before;
-    std::vector<std::vector<std::uint8_t>> after;
+    std::size_t start = 0;   // the first segment's marker
+    std::size_t payload = 0; // the first segment's, after its length
+    std::size_t end = 0;     // after the last segment
+    std::vector<Part> parts;
+    std::vector<std::uint8_t> resources; // the parts joined
+};
+
+// The Photoshop blocks of `head`. Throws Unreadable.
+std::vector<PhotoshopBlock> photoshopBlocks(Bytes head, const std::vector<Segment>& segments)
+{
+    std::vector<PhotoshopBlock> blocks;
     for (const Segment& segment : segments) {
         if (segment.kind != Kind::Photoshop)
             continue;
         if (segment.truncated)
             throw Unreadable{};
         const Bytes payload = head.subspan(segment.payload, segment.end - segment.payload);
-        const std::size_t header = textOf(payload).starts_with(photoshopHeader)
-                                       ? photoshopHeader.size()
-                                       : oldPhotoshopHeader.size();
-        Block block{&segment, segment.payload + header, resourcesOf(payload.subspan(header))};
-        for (const Resource& resource : block.resources) {
+        const bool current = textOf(payload).starts_with(photoshopHeader);
+        const std::size_t header = current ? photoshopHeader.size() : oldPhotoshopHeader.size();
+        // Only a segment right after another goes on with its block.
+        if (blocks.empty() || !current || blocks.back().end != segment.start)
+            blocks.push_back({segment.start, segment.payload, segment.end, {}, {}});
+        PhotoshopBlock& block = blocks.back();
+        block.end = segment.end;
+        block.parts.push_back({segment.payload + header, payload.size() - header});
+        block.resources.insert(block.resources.end(),
+                               payload.begin() + static_cast<std::ptrdiff_t>(header),
+                               payload.end());
+    }
+    return blocks;
+}
+
+// `resources` with each IPTC resource's datasets replaced by the next of
+// `iptc` and a digest equal to `oldDigest` replaced by `newDigest`.
+std::vector<std::uint8_t> withIptcReplaced(Bytes resources, const std::vector<Resource>& found,
+                                           const std::vector<std::vector<std::uint8_t>>& iptc,
+                                           std::size_t& next, Bytes oldDigest, Bytes newDigest)
+{
+    std::vector<std::uint8_t> edited;
+    const auto copy = [&](std::size_t from, std::size_t to) {
+        edited.insert(edited.end(), resources.begin() + static_cast<std::ptrdiff_t>(from),
+                      resources.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    std::size_t end = 0;
+    for (const Resource& resource : found) {
+        copy(end, resource.start);
+        end = resource.end;
+        if (resource.id == iptcResource) {
+            const std::vector<std::uint8_t>& datasets = iptc[next++];
+            copy(resource.start, resource.data - 4);
+            appendBigEndian(edited, static_cast<std::uint32_t>(datasets.size()), 4);
+            edited.insert(edited.end(), datasets.begin(), datasets.end());
+            if (datasets.size() % 2 != 0)
+                edited.push_back(0);
+            continue;
+        }
+        if (resource.id == iptcDigestResource && resource.size == digestSize &&
+            std::ranges::equal(resources.subspan(resource.data, digestSize), oldDigest)) {
+            copy(resource.start, resource.data);
+            edited.insert(edited.end(), newDigest.begin(), newDigest.end());
+            copy(resource.data + digestSize, end);
+            continue;
+        }
+        copy(resource.start, end);
+    }
+    copy(end, resources.size());
+    return edited;
+}
+
+// `head` with the IPTC place datasets taken out of its Photoshop blocks,
+// which shrink; an IPTC digest that matched the IPTC before matches it
+// after. Nothing when no block holds a place. Throws Unreadable.
+std::optional<std::vector<std::uint8_t>> withoutIptcPlaces(Bytes head,
+                                                           const std::vector<Segment>& segments)
+{
+    const std::vector<PhotoshopBlock> blocks = photoshopBlocks(head, segments);
+    std::vector<std::vector<Resource>> resources;
+    std::vector<std::vector<std::uint8_t>> before;
+    std::vector<std::vector<std::uint8_t>> after;
+    for (const PhotoshopBlock& block : blocks) {
+        resources.push_back(resourcesOf(block.resources));
+        for (const Resource& resource : resources.back()) {
             if (resource.id != iptcResource)
                 continue;
-            const Bytes iim = head.subspan(block.at + resource.data, resource.size);
+            const Bytes iim = Bytes(block.resources).subspan(resource.data, resource.size);
             before.emplace_back(iim.begin(), iim.end());
             after.push_back(withoutPlaceDatasets(iim));
         }
-        blocks.push_back(std::move(block));
     }
     if (before == after)
         return std::nullopt;
     const std::vector<std::uint8_t> oldDigest = md5(before);
     const std::vector<std::uint8_t> newDigest = md5(after);
 
+    // Each block as one segment, or as few as hold it: the first keeps its
+    // marker and header, the others continue it as Photoshop does.
+    constexpr std::size_t largestPayload = 0xFFFF - 2;
     std::vector<std::uint8_t> edited;
     std::size_t copied = 0;
     std::size_t iim = 0;
-    const auto copy = [&](std::size_t from, std::size_t to) {
-        edited.insert(edited.end(), head.begin() + static_cast<std::ptrdiff_t>(from),
-                      head.begin() + static_cast<std::ptrdiff_t>(to));
-    };
-    for (const Block& block : blocks) {
-        copy(copied, block.at);
-        const std::size_t payload = edited.size() - (block.at - block.segment->payload);
-        std::size_t end = block.at;
-        for (const Resource& resource : block.resources) {
-            const std::size_t at = block.at + resource.start;
-            const std::size_t data = block.at + resource.data;
-            copy(end, at);
-            end = block.at + resource.end;
-            if (resource.id == iptcResource) {
-                const std::vector<std::uint8_t>& iptc = after[iim++];
-                copy(at, data - 4);
-                appendBigEndian(edited, static_cast<std::uint32_t>(iptc.size()), 4);
-                edited.insert(edited.end(), iptc.begin(), iptc.end());
-                if (iptc.size() % 2 != 0)
-                    edited.push_back(0);
-                continue;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const PhotoshopBlock& block = blocks[b];
+        const std::vector<std::uint8_t> rebuilt =
+            withIptcReplaced(block.resources, resources[b], after, iim, oldDigest, newDigest);
+        edited.insert(edited.end(), head.begin() + static_cast<std::ptrdiff_t>(copied),
+                      head.begin() + static_cast<std::ptrdiff_t>(block.parts.front().at));
+        std::size_t header = block.parts.front().at - block.payload;
+        std::size_t written = 0;
+        do {
+            if (written != 0) {
+                edited.insert(edited.end(), {0xFF, app13, 0, 0});
+                edited.insert(edited.end(), photoshopHeader.begin(), photoshopHeader.end());
+                header = photoshopHeader.size();
             }
-            const Bytes digest = head.subspan(data, resource.size);
-            if (resource.id == iptcDigestResource && resource.size == digestSize &&
-                std::ranges::equal(digest, oldDigest)) {
-                copy(at, data);
-                edited.insert(edited.end(), newDigest.begin(), newDigest.end());
-                copy(data + digestSize, end);
-                continue;
-            }
-            copy(at, end);
-        }
-        copy(end, block.segment->end);
-        copied = block.segment->end;
-        const std::size_t length = edited.size() - payload + 2;
-        edited[payload - 2] = static_cast<std::uint8_t>(length >> 8);
-        edited[payload - 1] = static_cast<std::uint8_t>(length);
+            const std::size_t part = std::min(largestPayload - header, rebuilt.size() - written);
+            edited.insert(edited.end(), rebuilt.begin() + static_cast<std::ptrdiff_t>(written),
+                          rebuilt.begin() + static_cast<std::ptrdiff_t>(written + part));
+            written += part;
+            const std::size_t length = header + part + 2;
+            const std::size_t lengthAt = edited.size() - part - header - 2;
+            edited[lengthAt] = static_cast<std::uint8_t>(length >> 8);
+            edited[lengthAt + 1] = static_cast<std::uint8_t>(length);
+        } while (written < rebuilt.size());
+        copied = block.end;
     }
-    copy(copied, head.size());
+    edited.insert(edited.end(), head.begin() + static_cast<std::ptrdiff_t>(copied), head.end());
     return edited;
 }
 
-// The IPTC place datasets of the Photoshop segments of `head` taken out in
+// The IPTC place datasets of the Photoshop blocks of `head` taken out in
 // place, zeros after the datasets that stay; a digest that matched is
 // brought up to date. Throws Unreadable.
 bool blankIptcPlaces(MutableBytes head, const std::vector<Segment>& segments)
 {
     bool blanked = false;
-    for (const Segment& segment : segments) {
-        if (segment.kind != Kind::Photoshop)
-            continue;
-        if (segment.truncated)
-            throw Unreadable{};
-        const MutableBytes payload = head.subspan(segment.payload, segment.end - segment.payload);
-        const MutableBytes block = payload.subspan(textOf(payload).starts_with(photoshopHeader)
-                                                       ? photoshopHeader.size()
-                                                       : oldPhotoshopHeader.size());
+    for (PhotoshopBlock& found : photoshopBlocks(head, segments)) {
+        const MutableBytes block(found.resources);
         const std::vector<Resource> resources = resourcesOf(block);
+        bool edited = false;
         for (const Resource& resource : resources) {
             if (resource.id != iptcResource)
                 continue;
@@ -688,8 +736,17 @@ bool blankIptcPlaces(MutableBytes head, const std::vector<Segment>& segments)
                     std::ranges::equal(block.subspan(digest.data, digestSize), oldDigest))
                     std::ranges::copy(md5({kept}),
                                       block.begin() + static_cast<std::ptrdiff_t>(digest.data));
-            blanked = true;
+            edited = true;
         }
+        if (!edited)
+            continue;
+        std::size_t from = 0;
+        for (const PhotoshopBlock::Part& part : found.parts) {
+            std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(from), part.size,
+                        head.begin() + static_cast<std::ptrdiff_t>(part.at));
+            from += part.size;
+        }
+        blanked = true;
     }
     return blanked;
 }

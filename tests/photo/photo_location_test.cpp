@@ -621,6 +621,31 @@ const QStringList exiftoolPlace{"-IPTC:City=Testcity",
                                 "-XMP-iptcCore:Location=Testsub",
                                 "-IPTCDigest=new"};
 
+// Noise, which JPEG cannot squeeze: a thumbnail larger than a segment.
+QImage noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t state = 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525 + 1013904223;
+            image.setPixel(x, y, state >> 8);
+        }
+    return image;
+}
+
+// A Photoshop block past 64 KB, which goes on in a second segment, as
+// Photoshop writes one with its thumbnail: the IPTC date created among it.
+QByteArray photoshopBlockPhoto(const TestFolder& folder, const QStringList& tags)
+{
+    const fs::path thumbnail = folder.write("thumbnail.jpg", encodeImage(noise(320, 240)));
+    return exiftoolPhoto(
+        folder, tags + QStringList{"-IPTC:DateCreated=2026:05:04",
+                                   "-IPTC:TimeCreated=10:20:30+09:00", "-IPTC:By-line=Tester",
+                                   "-Photoshop:PhotoshopThumbnail<=" +
+                                       QString::fromStdString(thumbnail.string())});
+}
+
 QImageIOHandler::Transformations transformationOf(const QByteArray& jpeg)
 {
     QBuffer file;
@@ -824,6 +849,29 @@ TEST(LocationFreeTrailers, FindTheirBlocksBehindAShorterHead)
     EXPECT_EQ(copy.mid(block, iptcKept().size()), iptcKept());
 }
 
+// The cases above compare every tag; this one makes sure that the block
+// does go on in a second segment and that its IPTC is there to compare.
+TEST(LocationFreePhotoshopBlock, InTwoSegmentsKeepsItsIptc)
+{
+    if (onWindows)
+        GTEST_SKIP() << "exiftool writes the photo";
+    TestFolder folder;
+    for (const bool place : {false, true}) {
+        SCOPED_TRACE(place ? "with a place" : "without a place");
+        const QByteArray original =
+            photoshopBlockPhoto(folder, place ? exiftoolPlace : QStringList{});
+        ASSERT_EQ(original.count(QByteArray("Photoshop 3.0\0", 14)), 2);
+        const fs::path copy = folder.write("copy.jpg", locationFreeCopyOf(original));
+        const std::optional<QJsonObject> tags = tagsOf(copy);
+        ASSERT_TRUE(tags);
+        EXPECT_EQ(tags->value("IPTC:DateCreated").toString(), "2026:05:04");
+        EXPECT_EQ(tags->value("IPTC:By-line").toString(), "Tester");
+        EXPECT_TRUE(tags->contains("Photoshop:PhotoshopThumbnail"));
+        EXPECT_FALSE(tags->contains("IPTC:City"));
+        EXPECT_FALSE(tags->contains("ExifTool:Warning"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocationFreeCopy,
     ::testing::ValuesIn(casesHere<PositionCase>({
@@ -945,7 +993,15 @@ INSTANTIATE_TEST_SUITE_P(
              return photo(exifSegment({.bigEndian = true}) + photoshopSegment(iptc.left(40)) +
                           photoshopSegment(iptc.mid(40)));
          },
-         Kept::OrientationOnly},
+         Kept::AllButPlace},
+        {"written by exiftool, photoshop block in two segments without a place",
+         [](const TestFolder& folder) { return photoshopBlockPhoto(folder, {}); },
+         Kept::Everything, Systems::Posix},
+        {"written by exiftool, photoshop block in two segments with a place",
+         [](const TestFolder& folder) {
+             return photoshopBlockPhoto(folder, exiftoolPosition + exiftoolPlace);
+         },
+         Kept::AllButPlace, Systems::Posix},
         {"empty iptc record",
          [](const TestFolder&) {
              return photo(exifSegment({.gps = GpsPointer::None}) +
@@ -987,6 +1043,12 @@ INSTANTIATE_TEST_SUITE_P(
          [](const TestFolder& folder) {
              return multiPicture(exifSegment({.gps = GpsPointer::None}),
                                  exiftoolPhoto(folder, exiftoolPosition + exiftoolPlace));
+         },
+         Kept::AllButPosition, Systems::Posix},
+        {"multi-picture file, the second's photoshop block in two segments with a place",
+         [](const TestFolder& folder) {
+             return multiPicture(exifSegment({.gps = GpsPointer::None}),
+                                 photoshopBlockPhoto(folder, exiftoolPlace));
          },
          Kept::AllButPosition, Systems::Posix},
         {"multi-picture file, the first unreadable",
