@@ -28,9 +28,9 @@ using LocationFreeHead = platform::ReplacedHead;
 // offsets follow the head too. Metadata that cannot be walked safely is left
 // out whole, EXIF, XMP and Photoshop's, for a small EXIF block with the
 // photo's orientation; so is all of it when an edit leaves a copy that
-// still names a place (as only a damaged or crafted file can), and when even
+// still names a location (as only a damaged or crafted file can), and when even
 // that does, std::runtime_error is thrown. Nothing when the file names no
-// place, or is no JPEG: it is copied as it is.
+// location, or is no JPEG: it is copied as it is.
 // `jpeg` holds the head whole, or else the whole file; later pictures and
 // trailers are found only in the whole file.
 std::optional<LocationFreeHead> withoutLocation(std::span<const std::uint8_t> jpeg);
