@@ -1,0 +1,67 @@
+// The copies' EXIF: the GPS block taken out wherever an IFD points at it,
+// every other byte in its place; unreadable EXIF left out for the
+// orientation alone.
+
+#include "location_photos.h"
+#include "support/case_name.h"
+#include "support/test_pictures.h"
+
+#include <gtest/gtest.h>
+
+namespace location_photos {
+
+INSTANTIATE_TEST_SUITE_P(
+    Exif, LocationFreeCopy,
+    ::testing::ValuesIn(casesHere<PositionCase>({
+        {"exif big endian",
+         [](const TestFolder&) { return photo(exifSegment({.bigEndian = true})); },
+         Kept::AllButPosition},
+        {"exif little endian",
+         [](const TestFolder&) { return photo(exifSegment({.bigEndian = false})); },
+         Kept::AllButPosition},
+        {"exif header ending in ff",
+         [](const TestFolder&) {
+             QByteArray exif = exifSegment({.bigEndian = true});
+             exif[9] = '\xFF'; // after the marker, the length and "Exif\0"
+             return photo(exif);
+         },
+         Kept::AllButPosition},
+        {"gps pointer in the thumbnail ifd",
+         [](const TestFolder&) {
+             return photo(exifSegment({.bigEndian = false, .gps = GpsPointer::ThumbnailIfd}));
+         },
+         Kept::AllButPosition},
+        {"gps pointer in the exif ifd",
+         [](const TestFolder&) {
+             return photo(exifSegment({.bigEndian = true, .gps = GpsPointer::ExifIfd}));
+         },
+         Kept::AllButPosition},
+        {"exif and xmp",
+         [](const TestFolder&) {
+             return photo(exifSegment({.bigEndian = true}) + xmpSegment(true));
+         },
+         Kept::AllButPosition},
+        {"broken exif with xmp",
+         [](const TestFolder&) {
+             return photo(exifSegment({.bigEndian = false, .gps = GpsPointer::OutsideTiff}) +
+                          xmpSegment(true));
+         },
+         Kept::OrientationOnly},
+        {"exif without a position",
+         [](const TestFolder&) { return photo(exifSegment({.gps = GpsPointer::None})); },
+         Kept::Everything},
+        {"written by exiftool, exif big endian",
+         [](const TestFolder& folder) { return exiftoolPhoto(folder, exiftoolPosition); },
+         Kept::AllButPosition, Systems::Posix},
+        {"written by exiftool, exif little endian and xmp",
+         [](const TestFolder& folder) {
+             return exiftoolPhoto(folder, exiftoolPosition +
+                                              QStringList{"-ExifByteOrder=II-",
+                                                          "-XMP-exif:GPSLatitude=35.652345",
+                                                          "-XMP-exif:GPSLongitude=139.745432"});
+         },
+         Kept::AllButPosition, Systems::Posix},
+    })),
+    CaseName());
+
+} // namespace location_photos
