@@ -8,8 +8,9 @@ own data (%LOCALAPPDATA%\\Miramido) are never touched.
 
 While the installed program runs (in a virtual X display), and while its
 running mark is there but cannot be opened (RUNNING_MARK_HOLDER holds one that
-denies access, or an object of another kind under its name), the installer
-and the uninstaller, silent, end with an error and change nothing.
+denies access, which wine opens all the same, or an object of another kind
+under its name, which OpenMutexW refuses under wine too), the installer and
+the uninstaller, silent, end with an error and change nothing.
 
 Files of an earlier release, as the installer's record names them, go with
 the upgrade and the uninstall; a line of the record that leads out of the

@@ -1,9 +1,10 @@
 // Holds the program's running mark as the installer may find it and not be
 // able to open it: "denied", a mutex whose access list grants nobody
 // anything, as a program started as administrator holds one for a user's
-// installer; "other", an event under the mark's name, which OpenMutexW
-// refuses too. Prints "held" once it holds the mark and keeps it until its
-// standard input ends.
+// installer (wine checks no access list: there the mutex opens); "other", an
+// event under the mark's name, which OpenMutexW refuses with
+// ERROR_INVALID_HANDLE, under wine too. Prints "held" once it holds the mark
+// and keeps it until its standard input ends.
 
 #include <cstdio>
 #include <cstring>
