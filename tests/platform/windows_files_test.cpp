@@ -133,6 +133,34 @@ TEST(LongPaths, ScanExportAndRenameWorkInAFolder300CharactersDeep)
     EXPECT_EQ(readFile(deep + QStringLiteral("\\dsc00002.jpg")), photo + "2");
 }
 
+// The shell takes no path of MAX_PATH characters or more: the page of a deep
+// folder goes to it by its short 8.3 path; where even that is too long (the
+// names are short already), by none, and the user is told where it is.
+TEST(LongPaths, ThePageOfADeepFolderGoesToTheDesktopByItsShortPath)
+{
+    TestFolder folder;
+    const QString shallow = folder.qpath() + QStringLiteral("\\index.html");
+    writeFile(shallow, "<html>");
+    EXPECT_EQ(platform::windows::desktopPath(shallow), shallow);
+
+    const QString page = deepFolder(folder.qpath(), 300) + QStringLiteral("\\index.html");
+    writeFile(page, "<html>");
+    const std::optional<QString> shortPage = platform::windows::desktopPath(page);
+    ASSERT_TRUE(shortPage);
+    EXPECT_LT(shortPage->size(), MAX_PATH) << shortPage->toStdString();
+    EXPECT_FALSE(shortPage->startsWith(QStringLiteral("\\\\?\\")));
+    EXPECT_EQ(readFile(*shortPage), QByteArray("<html>"));
+
+    QString shortNames = folder.qpath();
+    while (shortNames.size() <= 300) {
+        shortNames += QStringLiteral("\\dddddddd");
+        ASSERT_TRUE(CreateDirectoryW(whole(shortNames).c_str(), nullptr));
+    }
+    writeFile(shortNames + QStringLiteral("\\page.htm"), "<html>");
+    EXPECT_EQ(platform::windows::desktopPath(shortNames + QStringLiteral("\\page.htm")),
+              std::nullopt);
+}
+
 // Without the long form, the folder's identity would be empty: nothing typed
 // would be kept, and two programs could open the folder.
 TEST(LongPaths, JournalAndClaimWorkForAFolder300CharactersDeep)
@@ -180,7 +208,8 @@ TEST(StoredLocalTimes, GiveTheClockTimeTheCardKeepsInEitherSeason)
         FILETIME given = {};
         ASSERT_TRUE(SystemTimeToFileTime(&stored, &storedTime));
         ASSERT_TRUE(LocalFileTimeToFileTime(&storedTime, &given)); // as the FAT driver gives it
-        const QString expected = QStringLiteral("2024/%1/15 23:30:15").arg(static_cast<int>(month), 2, 10, QLatin1Char('0'));
+        const QString expected = QStringLiteral("2024/%1/15 23:30:15")
+                                     .arg(static_cast<int>(month), 2, 10, QLatin1Char('0'));
         EXPECT_EQ(platform::dateTextGeneral(platform::windows::oleDateFromFileTime(
                       given, platform::windows::StoredTimes::Local)),
                   expected);
