@@ -9,6 +9,7 @@
 #include "support/test_folder.h"
 
 #include <QString>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -25,7 +26,14 @@ TEST(SystemOpenDialog, OffersFilesOnADiskUnderOneFilterAndKeepsTheCurrentDirecto
     current.enter();
     for (const QString& named : {start.qpath(), QString()}) {
         const auto setup = platform::systemOpenDialogSetup(QStringLiteral("*.jpg"), named);
-        ASSERT_TRUE(setup);
+        if (!setup) {
+            // Wine makes the dialog's window with the dialog: without a
+            // display there is none. Run in one (MIRAMIDO_DISPLAY set), it
+            // must be made.
+            ASSERT_EQ(std::getenv("MIRAMIDO_DISPLAY"), nullptr)
+                << "the system's dialog is not made";
+            GTEST_SKIP() << "no display for the system's dialog";
+        }
         EXPECT_TRUE(setup->options & FOS_FORCEFILESYSTEM);
         EXPECT_TRUE(setup->options & FOS_NOCHANGEDIR);
         EXPECT_TRUE(setup->options & FOS_FILEMUSTEXIST);
