@@ -319,8 +319,10 @@ TEST_P(HeldForSeconds, TheCopyIsWaitedForThroughThePause)
     int pauses = 0;
     const platform::HeldFilePause pause = [&](std::chrono::milliseconds time) {
         ++pauses;
+        if (c.cancelled)
+            return false;
         std::this_thread::sleep_for(time);
-        return !c.cancelled;
+        return true;
     };
     {
         const HeldFile holder(folder.path() / "showcase" / "DSC00001.JPG.miramido-partial",
@@ -336,8 +338,13 @@ TEST_P(HeldForSeconds, TheCopyIsWaitedForThroughThePause)
     EXPECT_EQ(namesIn(folder.qpath() + QStringLiteral("\\showcase"))
                   .contains(QStringLiteral("DSC00001.JPG")),
               c.named);
-    if (c.withPause) {
-        EXPECT_EQ(pauses > 1, !c.cancelled) << pauses << " pauses";
+    // Waiting: past the second a blocked thread would wait. Cancelled: no
+    // more than one answer for each call that was held (the flush, then the
+    // removal of the temporary).
+    if (c.withPause && c.cancelled) {
+        EXPECT_LE(pauses, 2);
+    } else if (c.withPause) {
+        EXPECT_GT(pauses, 10);
     }
 }
 
