@@ -1,9 +1,10 @@
 # Writes the installer's list of files from the release folder:
 #   cmake -DRELEASE=<.../miramido-win64> -DOUTPUT=<files.nsh> -P installer_files.cmake
-# Two macros: InstallFiles puts every file of the folder in place, RemoveFiles
-# removes each of them and then the folders that are left empty. The
-# template, def_list.txt, is left to the installer script: an edited one
-# stays.
+# Two macros: InstallFiles puts every file of the folder in place;
+# WriteRecord HANDLE writes the record of what it put there, which a later
+# installer and the uninstaller remove by: every file, then every folder
+# (ending in "\"), deepest first, one a line in UTF-16LE. The template,
+# def_list.txt, is left to the installer script: an edited one stays.
 foreach(variable RELEASE OUTPUT)
     if(NOT ${variable})
         message(FATAL_ERROR "${variable} is not set")
@@ -14,7 +15,7 @@ file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${RELEASE}" "${RELEASE}
 list(REMOVE_ITEM files def_list.txt)
 list(SORT files)
 set(install "!macro InstallFiles\n")
-set(remove "!macro RemoveFiles\n")
+set(record "!macro WriteRecord handle\n")
 set(folders)
 set(current_folder "-")
 foreach(file ${files})
@@ -31,7 +32,7 @@ foreach(file ${files})
         endif()
     endif()
     string(APPEND install "    File \"${RELEASE}/${file}\"\n")
-    string(APPEND remove "    Delete \"$INSTDIR\\${windows_file}\"\n")
+    string(APPEND record "    FileWriteUTF16LE \${handle} \"${windows_file}$\\r$\\n\"\n")
 endforeach()
 # Every folder on the way, deepest first, so that each is empty when its turn
 # comes.
@@ -47,8 +48,8 @@ list(SORT all_folders)
 list(REVERSE all_folders)
 foreach(folder ${all_folders})
     string(REPLACE "/" "\\" windows_folder "${folder}")
-    string(APPEND remove "    RMDir \"$INSTDIR\\${windows_folder}\"\n")
+    string(APPEND record "    FileWriteUTF16LE \${handle} \"${windows_folder}\\$\\r$\\n\"\n")
 endforeach()
 string(APPEND install "!macroend\n")
-string(APPEND remove "!macroend\n")
-file(WRITE "${OUTPUT}" "${install}${remove}")
+string(APPEND record "!macroend\n")
+file(WRITE "${OUTPUT}" "${install}${record}")

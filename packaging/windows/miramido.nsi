@@ -3,8 +3,10 @@
 ; editable. Made by the build's target windows_installer:
 ;   makensis -DVERSION=1.0.0 -DFILES=files.nsh -DRELEASE=<release folder>
 ;            -DICON=miramido.ico -DOUTFILE=miramido-win64-setup.exe miramido.nsi
-; FILES names every file of the release folder but the template, for the
-; install and the uninstall alike (packaging/windows/installer_files.cmake).
+; FILES names every file of the release folder but the template, and writes
+; the record of them (packaging/windows/installer_files.cmake): an upgrade
+; and the uninstall remove what the record of the release installed names,
+; files of earlier releases too.
 ; Installs silently with /S (and /D=<folder>), uninstalls silently with
 ; uninstall.exe /S.
 
@@ -14,11 +16,15 @@ Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
+; A file that cannot be written (held by a program) is retried or ends the
+; install, never skipped: a folder of two releases would not run.
+AllowSkipFiles off
 ManifestSupportedOS Win10
 ManifestDPIAware true
 
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include TextFunc.nsh
 !include MUI2.nsh
 !include "${FILES}"
 
@@ -33,6 +39,8 @@ ManifestDPIAware true
 !define MANUAL_LINK "Miramido の使い方.lnk"
 ; The mutex that the program holds while it runs (platform/running_mark.h).
 !define RUNNING_MARK "Local\Miramido-running"
+; What the installer put in $INSTDIR, one path a line (UTF-16LE).
+!define RECORD "installed-files.txt"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -117,13 +125,20 @@ FunctionEnd
 !macro NotRunning un
 Function ${un}NotRunning
     Push $0
+    Push $1
     ${Do}
-        ; SYNCHRONIZE access: whether the mutex is there, nothing more.
-        System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MARK}") p .r0'
+        ; SYNCHRONIZE access: whether the mutex is there, nothing more. Only
+        ; ERROR_FILE_NOT_FOUND (2) says that none is: a program started as
+        ; administrator holds one that this user may not open.
+        System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MARK}") p .r0 ?e'
+        Pop $1
         ${If} $0 == 0
+        ${AndIf} $1 == 2
             ${ExitDo}
         ${EndIf}
-        System::Call 'kernel32::CloseHandle(p r0)'
+        ${If} $0 != 0
+            System::Call 'kernel32::CloseHandle(p r0)'
+        ${EndIf}
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
             "Miramido が起動しています。Miramido を終了してから「再試行」を押してください。" \
             /SD IDCANCEL IDRETRY again
@@ -131,11 +146,68 @@ Function ${un}NotRunning
         Quit
         again:
     ${Loop}
+    Pop $1
     Pop $0
 FunctionEnd
 !macroend
 !insertmacro NotRunning ""
 !insertmacro NotRunning "un."
+
+; RemoveRecorded: removes what the record in $INSTDIR names, and the record.
+; A line that leads out of the folder (a drive, "..", a leading "\") is no
+; file of ours and is passed over. Folders go only when empty: the user's
+; own files stay.
+!macro RemoveRecorded un
+Function ${un}RemoveRecorded
+    Push $0
+    Push $1
+    Push $2
+    Push $3
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${RECORD}" r
+    ${IfNot} ${Errors}
+        ${Do}
+            FileReadUTF16LE $0 $1
+            ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+            ${TrimNewLines} "$1" $1
+            StrCpy $2 $1 1
+            ${If} $1 == ""
+            ${OrIf} $2 == "\"
+                ${Continue}
+            ${EndIf}
+            StrCpy $3 0
+            ${Do}
+                StrCpy $2 $1 2 $3
+                ${IfThen} $2 == "" ${|} ${ExitDo} ${|}
+                ${If} $2 == ".."
+                    ${ExitDo}
+                ${EndIf}
+                StrCpy $2 $1 1 $3
+                ${IfThen} $2 == ":" ${|} ${ExitDo} ${|}
+                IntOp $3 $3 + 1
+            ${Loop}
+            ${If} $2 != ""
+                ${Continue}
+            ${EndIf}
+            StrCpy $2 $1 1 -1
+            ${If} $2 == "\"
+                RMDir "$INSTDIR\$1"
+            ${Else}
+                Delete "$INSTDIR\$1"
+            ${EndIf}
+        ${Loop}
+        FileClose $0
+    ${EndIf}
+    ClearErrors
+    Delete "$INSTDIR\${RECORD}"
+    Pop $3
+    Pop $2
+    Pop $1
+    Pop $0
+FunctionEnd
+!macroend
+!insertmacro RemoveRecorded ""
+!insertmacro RemoveRecorded "un."
 
 Function .onInit
     Call NotRunning
@@ -154,7 +226,13 @@ Section
     ; Started meanwhile, while the pages were shown?
     Call NotRunning
     SetShellVarContext current
+    ; The earlier release's files go first: a file this release no longer
+    ; brings would stay for good.
+    Call RemoveRecorded
     !insertmacro InstallFiles
+    FileOpen $0 "$INSTDIR\${RECORD}" w
+    !insertmacro WriteRecord $0
+    FileClose $0
 
     ; The template: a new one, or the one the user left as it was, is
     ; replaced; an edited one stays as the user made it.
@@ -219,7 +297,7 @@ SectionEnd
 Section "Uninstall"
     Call un.NotRunning
     SetShellVarContext current
-    !insertmacro RemoveFiles
+    Call un.RemoveRecorded
 
     ; The template goes only as it was installed; the folder stays with an
     ; edited one (and with any file the user put there).

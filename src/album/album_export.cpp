@@ -9,28 +9,55 @@
 
 #include <QtDebug>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace album {
 
 namespace {
 
-void copyIncludedPhotos(std::span<const Photo> photos, const QString& folder,
-                        platform::ExportFolder& showcase, platform::Dialogs& dialogs)
+enum class Copying
+{
+    Done,
+    Cancelled,
+};
+
+Copying copyIncludedPhotos(std::span<const Photo> photos, const QString& folder,
+                           platform::ExportFolder& showcase, platform::Dialogs& dialogs)
 {
     const auto included = std::count_if(photos.begin(), photos.end(),
                                         [](const Photo& photo) { return photo.included; });
     const auto progress = dialogs.startProgress(copyingText, static_cast<int>(included));
-    int copied = 0;
-    for (const Photo& photo : photos) {
-        if (!photo.included)
-            continue;
-        // The copies tell nobody where the photos were taken.
-        showcase.copyIn(platform::pathInFolder(folder, photo.fileName), photo.fileName,
-                        photo::readWithoutLocation);
-        progress->setValue(++copied);
+    // A file that another program holds is waited for with the dialog
+    // painted and its cancel button working, never with the window stopped.
+    const platform::HeldFilePause pause = [&progress](std::chrono::milliseconds time) {
+        return progress->pause(time);
+    };
+    try {
+        int copied = 0;
+        for (const Photo& photo : photos) {
+            if (!photo.included)
+                continue;
+            if (progress->cancelled())
+                break;
+            // The copies tell nobody where the photos were taken.
+            showcase.copyIn(platform::pathInFolder(folder, photo.fileName), photo.fileName,
+                            photo::readWithoutLocation, pause);
+            progress->setValue(++copied);
+        }
+        showcase.nameCopies(pause);
+    } catch (...) {
+        // The whole copies keep their names here, while the dialog is up,
+        // rather than blocking when the folder is let go.
+        try {
+            showcase.nameCopies(pause);
+        } catch (const platform::FileError&) {
+            // nameCopies removed what it could not name.
+        }
+        if (!progress->cancelled())
+            throw;
     }
-    showcase.nameCopies();
+    return progress->cancelled() ? Copying::Cancelled : Copying::Done;
 }
 
 } // namespace
@@ -46,7 +73,8 @@ void exportAlbum(std::span<const Photo> photos, const QString& folder, const QSt
         // Fails when anything of that name exists. Everything goes into the
         // folder made here, also should its name be taken by another meanwhile.
         platform::ExportFolder showcase(showcasePath);
-        copyIncludedPhotos(photos, folder, showcase, dialogs);
+        if (copyIncludedPhotos(photos, folder, showcase, dialogs) == Copying::Cancelled)
+            return;
         // The template lies beside the program, not in the work folder.
         const std::filesystem::path templatePath = programFolder / templateName.toStdString();
         // The head goes out before the title is known: the prompt comes with the page open.
@@ -71,7 +99,11 @@ void exportAlbum(std::span<const Photo> photos, const QString& folder, const QSt
     }
     // Only a complete page is announced and opened.
     dialogs.messageBox(shownFolder + createdText, messageTitle);
-    dialogs.openDocument(platform::pathInFolder(showcasePath, pageFileName));
+    if (!dialogs.openDocument(platform::pathInFolder(showcasePath, pageFileName)))
+        dialogs.messageBox(pageNotOpenedText + QStringLiteral("\r\n") +
+                               platform::pathInFolder(
+                                   platform::pathInFolder(shownFolder, outputFolder), pageFileName),
+                           messageTitle);
 }
 
 } // namespace album

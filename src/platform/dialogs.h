@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <memory>
 
 namespace platform {
@@ -21,12 +22,18 @@ struct OpenFileChoice
     QString fileTitle; // the name part of fullPath
 };
 
-// Shown while a long piece of work runs; counts steps, has no cancel button.
+// Shown while a long piece of work runs; counts steps, with a cancel button.
 class Progress
 {
 public:
     virtual ~Progress() = default;
     virtual void setValue(int done) = 0;
+    // Lets `time` pass while the window goes on: painted, the dialog shown
+    // once the work has taken as long as it waits before it shows, and its
+    // cancel button working. False once the user has cancelled (at once
+    // then).
+    virtual bool pause(std::chrono::milliseconds time) = 0;
+    virtual bool cancelled() const = 0;
 };
 
 // Every modal dialog of the program and the hand-over of a document to the
@@ -53,8 +60,9 @@ public:
     virtual OpenFileChoice openFileDialog(const QString& filter, const QString& startFolder) = 0;
 
     // Hands a document to the desktop, which opens it with the program
-    // associated with it. The result is not examined.
-    virtual void openDocument(const QString& absolutePath) = 0;
+    // associated with it. Whether it opens is not examined; false only when
+    // the desktop cannot be handed its path (platform::openWithDesktop).
+    virtual bool openDocument(const QString& absolutePath) = 0;
 
     virtual std::unique_ptr<Progress> startProgress(const QString& label, int total) = 0;
 };

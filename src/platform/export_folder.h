@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,12 @@ using ReadAt = std::function<std::size_t(std::uint64_t offset, std::span<std::ui
 using HeadEdit =
     std::function<std::optional<ReplacedHead>(const ReadAt& readAt, std::uint64_t size)>;
 
+// Lets the time between two tries at a file that another program holds pass
+// (a sync client or a virus scanner, on Windows, for some seconds after the
+// file was written) without holding up the caller's thread: the window goes
+// on meanwhile. False gives up at once: the user cancelled.
+using HeldFilePause = std::function<bool(std::chrono::milliseconds time)>;
+
 // A folder that the export makes and fills. It is held open from its making
 // on, and everything is created inside that very folder, never in whatever
 // may take its name meanwhile; nothing that exists is ever replaced.
@@ -82,13 +89,18 @@ public:
     // file that its user may change and delete, also when the source is
     // read-only (a photo from a CD or a locked card). A copy that fails
     // removes its temporary. Throws FileError.
-    void copyIn(const QString& source, const QString& name, const HeadEdit& editHead = {});
+    //
+    // A file that another program holds is tried again: through `pause`
+    // for about ten seconds, else blocking this thread for about one. The
+    // same for nameCopies.
+    void copyIn(const QString& source, const QString& name, const HeadEdit& editHead = {},
+                const HeldFilePause& pause = {});
 
     // Gives the copies made so far their photos' names, once they are on the
     // disk: a copy that stops half way, even by a power cut, never carries a
     // photo's name. Copies that cannot be named are removed. Called when
     // the folder is let go, too. Throws FileError.
-    void nameCopies();
+    void nameCopies(const HeldFilePause& pause = {});
 
     // Creates the text file `name` in the folder. Throws FileError when
     // anything of that name is there.

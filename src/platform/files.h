@@ -89,6 +89,13 @@ std::filesystem::path programFolder();
 // wildcards do (a bracket is a bracket there) and ignores case already.
 QString dialogNamePattern(const QString& filter);
 
+// Whether the folder `folder` is the system's folder for temporary files or
+// lies in it, where other programs leave copies that they remove again: on
+// Windows, Explorer's copy of a photo opened inside a .zip folder or from a
+// phone, or Qt's file dialog's copy of such an item. Never on POSIX systems,
+// where people may keep work in /tmp.
+bool isTemporaryFolder(const QString& folder);
+
 // Makes a folder that holds no removable volume the current directory (the
 // user's home), so that a program started in a photo's folder ("Open with",
 // a double click) does not keep a memory card busy. Called once the command

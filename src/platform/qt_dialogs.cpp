@@ -1,10 +1,13 @@
 #include "qt_dialogs.h"
 
 #include "desktop.h"
+#include "file_dialog.h"
 #include "files.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -12,6 +15,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QTimer>
 #include <QTranslator>
 
 namespace platform {
@@ -22,22 +26,45 @@ class QtProgress : public Progress
 {
 public:
     QtProgress(QWidget* parent, const QString& label, int total)
-        : dialog_(label, QString(), 0, total, parent)
+        : dialog_(label, QStringLiteral("キャンセル"), 0, total, parent)
     {
         dialog_.setWindowTitle(programName);
         dialog_.setWindowModality(Qt::WindowModal);
-        dialog_.setCancelButton(nullptr);
-        dialog_.setMinimumDuration(500);
+        dialog_.setMinimumDuration(showAfter.count());
         dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
         dialog_.setValue(0);
+        started_.start();
     }
 
     // setValue on a modal progress dialog also processes pending events, so
     // the window keeps repainting while the work goes on.
     void setValue(int done) override { dialog_.setValue(done); }
 
+    bool pause(std::chrono::milliseconds time) override
+    {
+        if (dialog_.wasCanceled())
+            return false;
+        if (!dialog_.isVisible() && started_.elapsed() >= showAfter.count())
+            dialog_.show();
+        // Until the dialog shows, and with it its modality, the window takes
+        // no input: a click would start another command in the middle of
+        // this one.
+        const QEventLoop::ProcessEventsFlags flags =
+            dialog_.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        QEventLoop waiting;
+        QTimer::singleShot(time, &waiting, &QEventLoop::quit);
+        QObject::connect(&dialog_, &QProgressDialog::canceled, &waiting, &QEventLoop::quit);
+        waiting.exec(flags);
+        return !dialog_.wasCanceled();
+    }
+
+    bool cancelled() const override { return dialog_.wasCanceled(); }
+
 private:
+    static constexpr std::chrono::milliseconds showAfter{500};
     QProgressDialog dialog_;
+    QElapsedTimer started_;
 };
 
 // Lines come joined by CR LF; a label breaks at LF alone.
@@ -81,6 +108,10 @@ QString QtDialogs::inputBox(const QString& prompt, const QString& title)
 
 OpenFileChoice QtDialogs::openFileDialog(const QString& filter, const QString& startFolder)
 {
+    // The system's own dialog, where Qt's cannot be set up as needed.
+    if (auto chosen =
+            showSystemOpenDialog(parent_ ? parent_->window()->winId() : 0, filter, startFolder))
+        return *chosen;
     // Show "*.jpg" as the filter, but list ".JPG" and every other spelling
     // too.
     const QString pattern = dialogNamePattern(filter);
@@ -95,9 +126,9 @@ OpenFileChoice QtDialogs::openFileDialog(const QString& filter, const QString& s
     return {QDir::toNativeSeparators(path), QFileInfo(path).fileName()};
 }
 
-void QtDialogs::openDocument(const QString& absolutePath)
+bool QtDialogs::openDocument(const QString& absolutePath)
 {
-    openWithDesktop(absolutePath);
+    return openWithDesktop(absolutePath);
 }
 
 std::unique_ptr<Progress> QtDialogs::startProgress(const QString& label, int total)

@@ -16,7 +16,7 @@ public:
     bool question(const QString& text, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title) override;
     OpenFileChoice openFileDialog(const QString& filter, const QString& startFolder) override;
-    void openDocument(const QString& absolutePath) override;
+    bool openDocument(const QString& absolutePath) override;
     std::unique_ptr<Progress> startProgress(const QString& label, int total) override;
 
 private:

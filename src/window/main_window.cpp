@@ -4,6 +4,7 @@
 #include "album/album_export.h"
 #include "help_document.h"
 #include "platform/date_text.h"
+#include "platform/files.h"
 #include "platform/native_names.h"
 #include "window_font.h"
 
@@ -45,6 +46,8 @@ const QString cannotRenameText = QStringLiteral("の名前を変更できませ�
 const QString heldElsewhereText =
     QStringLiteral("このフォルダーは、別の Miramido のウィンドウで開いています。");
 const QString openHereText = QStringLiteral("このフォルダーは、このウィンドウで開いています。");
+const QString temporaryCopyText = QStringLiteral(
+    "このフォルダーは一時的なコピーです。先に、画像ファイルをコンピューターにコピーして下さい");
 const QString versionTitle = QStringLiteral("バージョン情報");
 const QString versionText = QStringLiteral("Miramido\r\n\r\nバージョン1.00\r\n"
                                            "Copyright (C) 2026 The Miramido developers");
@@ -291,6 +294,12 @@ void MainWindow::openFolder()
 // two programs would each write the folder's journal from their own view.
 bool MainWindow::open(const album::WorkFolder& folder, bool callHolder)
 {
+    // Another program's copy (a photo in a .zip folder or on a phone) goes
+    // with its other files: no work folder for comments and a page.
+    if (platform::isTemporaryFolder(folder.path)) {
+        dialogs_.messageBox(temporaryCopyText, messageTitle);
+        return true;
+    }
     switch (claims_.claim(folder.path, callHolder)) {
     case album::FolderClaims::Outcome::HandedOver:
         return false;

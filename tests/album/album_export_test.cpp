@@ -5,12 +5,15 @@
 #include "album/album_export.h"
 #include "album_fixture.h"
 #include "platform/date_text.h"
+#include "platform/files.h"
+#include "support/system.h"
 
 #include <QStringList>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -314,6 +317,76 @@ TEST(ExportProcedure, EveryPhotoLeftOutGivesThePageAlone)
                                              "\r\n\r\n\r\n\r\n</body>\r\n</html>\r\n");
     EXPECT_EQ(fx.dialogs.progressTotals, std::vector<int>{0});
     EXPECT_TRUE(fx.dialogs.progressValues.empty());
+}
+
+// Cancelled while copying: no page, no message; the copies made stay.
+TEST(ExportProcedure, CancelledWhileCopyingEndsWithoutAPageOrAMessage)
+{
+    ProcedureFixture fx;
+    fx.dialogs.atProgress = [&fx](int done) {
+        if (done == 1)
+            fx.dialogs.progressCancelled = true;
+    };
+
+    fx.run();
+
+    EXPECT_EQ(fx.dialogs.messages, std::vector<Message>{firstMessage});
+    EXPECT_TRUE(fx.dialogs.inputBoxes.empty());
+    EXPECT_TRUE(fx.dialogs.openedDocuments.isEmpty());
+    EXPECT_EQ(entries(fx.showcase()), std::vector<std::string>{"DSC0001.JPG"});
+    EXPECT_EQ(fx.work.read("showcase/DSC0001.JPG"), fx.work.read("DSC0001.JPG"));
+}
+
+// A virus scanner or a sync client holds a photo for seconds, sharing
+// nothing: the export waits for it through the progress, and the progress's
+// cancel button ends the wait and the export without a message.
+TEST(ExportProcedure, WaitsForAPhotoHeldForSecondsThroughTheProgress)
+{
+    if (!onWindows)
+        GTEST_SKIP() << "an open file keeps nobody from it here";
+    for (const bool cancel : {false, true}) {
+        ProcedureFixture fx;
+        std::optional<HeldFile> holder;
+        fx.dialogs.atProgress = [&fx, &holder](int done) {
+            if (done == 0)
+                holder.emplace(fx.work.path() / "DSC0001.JPG", std::chrono::milliseconds(2500),
+                               HeldFile::Sharing::Nothing);
+        };
+        fx.dialogs.atPause = [cancel](std::chrono::milliseconds) { return cancel; };
+
+        fx.run();
+
+        ASSERT_TRUE(holder && holder->held());
+        if (cancel) {
+            EXPECT_EQ(fx.dialogs.messages, std::vector<Message>{firstMessage});
+            EXPECT_EQ(fx.dialogs.progressPauses.size(), 1u);
+            EXPECT_EQ(entries(fx.showcase()), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(fx.dialogs.messages, (std::vector<Message>{firstMessage, createdMessage}));
+            EXPECT_FALSE(fx.dialogs.progressPauses.empty());
+            EXPECT_EQ(entries(fx.showcase()), allCopies);
+        }
+    }
+}
+
+// A page whose path the desktop cannot take is named for the user to open.
+TEST(ExportProcedure, NamesThePageThatTheDesktopCannotBeHanded)
+{
+    ProcedureFixture fx;
+    fx.dialogs.desktopTakesPaths = false;
+
+    fx.run();
+
+    const QString page = shownFolder + platform::separator + QStringLiteral("showcase") +
+                         platform::separator + QStringLiteral("index.html");
+    EXPECT_EQ(
+        fx.dialogs.messages,
+        (std::vector<Message>{
+            firstMessage,
+            createdMessage,
+            {QStringLiteral("ページをブラウザーで開けません。次のファイルを開いて下さい\r\n") +
+                 page,
+             messageTitle}}));
 }
 
 // Progress counts the photos copied; with the album full every place is

@@ -130,10 +130,10 @@ QString RecordingDialogs::inputBox(const QString& prompt, const QString& title)
     return ScriptedDialogs::inputBox(prompt, title);
 }
 
-void RecordingDialogs::openDocument(const QString& absolutePath)
+bool RecordingDialogs::openDocument(const QString& absolutePath)
 {
     calls.emplace_back("open");
-    ScriptedDialogs::openDocument(absolutePath);
+    return ScriptedDialogs::openDocument(absolutePath);
 }
 
 std::unique_ptr<platform::Progress> RecordingDialogs::startProgress(const QString& label, int total)

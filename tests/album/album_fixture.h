@@ -70,7 +70,7 @@ public:
 
     void messageBox(const QString& text, const QString& title, platform::MessageIcon icon) override;
     QString inputBox(const QString& prompt, const QString& title) override;
-    void openDocument(const QString& absolutePath) override;
+    bool openDocument(const QString& absolutePath) override;
     std::unique_ptr<platform::Progress> startProgress(const QString& label, int total) override;
 };
 

@@ -6,10 +6,17 @@ the template as installed, which goes with the folder, once with a template
 the user edited, which stays through an upgrade and the uninstall. The user's
 own data (%LOCALAPPDATA%\\Miramido) are never touched.
 
-While the installed program runs (in a virtual X display), the installer
-and the uninstaller, silent, end with an error and change nothing.
+While the installed program runs (in a virtual X display), and while its
+running mark is there but cannot be opened (RUNNING_MARK_HOLDER holds one that
+denies access, which wine opens all the same, or an object of another kind
+under its name, which OpenMutexW refuses under wine too), the installer and
+the uninstaller, silent, end with an error and change nothing.
 
-Usage: check_windows_installer.py INSTALLER RELEASE_FOLDER VERSION WINE_RUN
+Files of an earlier release, as the installer's record names them, go with
+the upgrade and the uninstall; a line of the record that leads out of the
+install folder is passed over.
+
+Usage: check_windows_installer.py INSTALLER RELEASE_FOLDER VERSION WINE_RUN RUNNING_MARK_HOLDER
 
 WINEPREFIX comes from the environment.
 """
@@ -35,6 +42,8 @@ PROGID = "Miramido.jpg"
 # .jpeg, which it does not (an earlier installer registered it).
 EXTENSIONS = (".jpg",)
 NOT_OPENED = (".jpeg",)
+# What the installer put in the install folder, one path a line.
+RECORD = "installed-files.txt"
 
 
 def log(text):
@@ -138,7 +147,7 @@ def wait_for_uninstaller_copy(uninstaller):
         time.sleep(0.2)
 
 
-def scenario(installer, release, version, wine):
+def scenario(installer, release, version, wine, holder_program):
     local = wine.variable("LOCALAPPDATA")
     profile = wine.variable("USERPROFILE")
     check(local.startswith("C:"), f"no %LOCALAPPDATA%: {local!r}")
@@ -300,6 +309,53 @@ def scenario(installer, release, version, wine):
     uninstall_it()
     check_uninstalled(None)
 
+    log("an earlier release's files go with the upgrade and with the uninstall")
+    install_it()
+    outside = os.path.join(os.path.dirname(install), "outside.txt")
+
+    def plant_earlier_release():
+        """Files that an earlier release installed and this one does not
+        bring, in the record as that release's installer wrote it, and a line
+        that leads out of the folder."""
+        os.makedirs(os.path.join(install, "old"), exist_ok=True)
+        for name in (os.path.join("old", "gone.dll"), "gone.txt", outside):
+            with open(os.path.join(install, name), "w") as f:
+                f.write("earlier\n")
+        with open(os.path.join(install, RECORD), "ab") as f:
+            f.write("old\\gone.dll\r\ngone.txt\r\nold\\\r\n..\\outside.txt\r\n".encode("utf-16-le"))
+
+    plant_earlier_release()
+    install_it()
+    check_installed()
+    for name in ("old", "gone.txt"):
+        check(not os.path.exists(os.path.join(install, name)), f"the upgrade left {name}")
+    check(os.path.isfile(outside), "a line leading out of the folder removed a file there")
+    plant_earlier_release()
+    uninstall_it()
+    check_uninstalled(None)
+    check(os.path.isfile(outside), "a line leading out of the folder removed a file there")
+    os.remove(outside)
+
+    log("install and uninstall while a running mark that cannot be opened is there")
+    install_it()
+    before = folder_state(install)
+    for kind in ("denied", "other"):
+        holder = subprocess.Popen([wine.wine_run, holder_program, kind], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            line = holder.stdout.readline()
+            check(line.strip() == b"held", f"the {kind} mark is not held: {line!r}")
+            result = wine.run(installer, "/S")
+            check(result.returncode != 0, f"the installer ran beside the {kind} mark")
+            result = wine.run(install_windows + r"\uninstall.exe", "/S", "_?=" + install_windows)
+            check(result.returncode != 0, f"the uninstaller ran beside the {kind} mark")
+            check(folder_state(install) == before, "the install folder changed")
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=TIMEOUT)
+    uninstall_it()
+    check_uninstalled(None)
+
     log("install, edit the template, install again, uninstall")
     install_it()
     template = os.path.join(install, "def_list.txt")
@@ -319,11 +375,12 @@ def scenario(installer, release, version, wine):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
     installer, release = map(os.path.abspath, sys.argv[1:3])
     version, wine_run = sys.argv[3], os.path.abspath(sys.argv[4])
+    holder_program = os.path.abspath(sys.argv[5])
     os.environ.pop("WINEPATH", None)
     xvfb = start_xvfb()
     # Wine's desktop shows on the display of the program that started its
@@ -331,7 +388,7 @@ def main():
     subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL, timeout=TIMEOUT)
     subprocess.run(["wineserver", "-w"], timeout=TIMEOUT)
     try:
-        scenario(installer, release, version, Wine(wine_run))
+        scenario(installer, release, version, Wine(wine_run), holder_program)
     finally:
         xvfb.terminate()
         xvfb.wait()

@@ -1,9 +1,17 @@
 // What Windows alone asks of the file calls: folders deeper than MAX_PATH on
-// a system without the LongPathsEnabled setting, and files that another
-// program (Explorer's thumbnails, a virus scanner) holds open for a moment.
+// a system without the LongPathsEnabled setting, files that another program
+// (Explorer's thumbnails, a virus scanner) holds open for a moment, and the
+// times of cards that keep local time.
 
+#include "album/album.h"
+#include "album/folder_claim.h"
+#include "album/journal.h"
+#include "platform/date_text.h"
 #include "platform/export_folder.h"
 #include "platform/files.h"
+#include "platform/folder_identity.h"
+#include "platform/windows/windows_files.h"
+#include "support/system.h"
 #include "support/test_folder.h"
 
 #include <QByteArray>
@@ -125,37 +133,91 @@ TEST(LongPaths, ScanExportAndRenameWorkInAFolder300CharactersDeep)
     EXPECT_EQ(readFile(deep + QStringLiteral("\\dsc00002.jpg")), photo + "2");
 }
 
-// Holds the file `path` open as a thumbnailer does, reading without delete
-// sharing, from another thread, for 300 ms from the moment it is open.
-class HeldFile
+// The shell takes no path of MAX_PATH characters or more: the page of a deep
+// folder goes to it by its short 8.3 path; where even that is too long (the
+// names are short already), by none, and the user is told where it is.
+TEST(LongPaths, ThePageOfADeepFolderGoesToTheDesktopByItsShortPath)
 {
-public:
-    explicit HeldFile(const QString& path)
-    {
-        std::promise<bool> opened;
-        std::future<bool> isOpen = opened.get_future();
-        holder_ = std::thread([name = whole(path), opened = std::move(opened)]() mutable {
-            const HANDLE file =
-                CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            opened.set_value(file != INVALID_HANDLE_VALUE);
-            if (file == INVALID_HANDLE_VALUE)
-                return;
-            Sleep(300);
-            CloseHandle(file);
-        });
-        held_ = isOpen.get();
+    TestFolder folder;
+    const QString shallow = folder.qpath() + QStringLiteral("\\index.html");
+    writeFile(shallow, "<html>");
+    EXPECT_EQ(platform::windows::desktopPath(shallow), shallow);
+
+    const QString page = deepFolder(folder.qpath(), 300) + QStringLiteral("\\index.html");
+    writeFile(page, "<html>");
+    const std::optional<QString> shortPage = platform::windows::desktopPath(page);
+    ASSERT_TRUE(shortPage);
+    EXPECT_LT(shortPage->size(), MAX_PATH) << shortPage->toStdString();
+    EXPECT_FALSE(shortPage->startsWith(QStringLiteral("\\\\?\\")));
+    EXPECT_EQ(readFile(*shortPage), QByteArray("<html>"));
+
+    QString shortNames = folder.qpath();
+    while (shortNames.size() <= 300) {
+        shortNames += QStringLiteral("\\dddddddd");
+        ASSERT_TRUE(CreateDirectoryW(whole(shortNames).c_str(), nullptr));
     }
-    ~HeldFile() { holder_.join(); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
+    writeFile(shortNames + QStringLiteral("\\page.htm"), "<html>");
+    EXPECT_EQ(platform::windows::desktopPath(shortNames + QStringLiteral("\\page.htm")),
+              std::nullopt);
+}
 
-    bool held() const { return held_; }
+// Without the long form, the folder's identity would be empty: nothing typed
+// would be kept, and two programs could open the folder.
+TEST(LongPaths, JournalAndClaimWorkForAFolder300CharactersDeep)
+{
+    TestFolder folder;
+    TestFolder data;
+    const QString deep = deepFolder(folder.qpath(), 300);
+    writeFile(deep + QStringLiteral("\\DSC00001.JPG"), "photo");
+    const QString identity = platform::folderIdentity(deep);
+    ASSERT_FALSE(identity.isEmpty());
+    EXPECT_EQ(platform::folderIdentity(deep.toUpper()), identity);
 
-private:
-    std::thread holder_;
-    bool held_ = false;
-};
+    const QString journals = data.qpath() + QStringLiteral("\\journals");
+    album::Album album;
+    ASSERT_EQ(album.open({deep, deep}), album::Album::OpenResult::Opened);
+    album.storeCurrent(QStringLiteral("typed"), true);
+    {
+        album::Journal journal(journals);
+        EXPECT_TRUE(journal.open(deep).empty());
+        EXPECT_TRUE(journal.keep(album.photos()));
+    }
+    album::Journal later(journals);
+    EXPECT_EQ(later.open(deep), album::journalEntries(album.photos()));
+
+    album::FolderClaims first(journals);
+    album::FolderClaims second(journals);
+    ASSERT_EQ(first.claim(deep), album::FolderClaims::Outcome::Claimed);
+    EXPECT_EQ(second.claim(deep.toUpper()), album::FolderClaims::Outcome::HeldElsewhere);
+}
+
+// A FAT or exFAT card keeps the clock time at which a photo was written; the
+// system gives it on as UTC, converted with today's offset. Only a zone with
+// summer time shows the difference: ctest runs this in one
+// (platform.FatTimesInASummerTimeZone).
+TEST(StoredLocalTimes, GiveTheClockTimeTheCardKeepsInEitherSeason)
+{
+    TIME_ZONE_INFORMATION zone = {};
+    if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_UNKNOWN)
+        GTEST_SKIP() << "the zone has no summer time";
+    int movedByTheDatesRules = 0;
+    for (const WORD month : {1, 7}) {
+        // Near midnight: an hour off is another day on the page.
+        const SYSTEMTIME stored = {2024, month, 0, 15, 23, 30, 15, 0};
+        FILETIME storedTime = {};
+        FILETIME given = {};
+        ASSERT_TRUE(SystemTimeToFileTime(&stored, &storedTime));
+        ASSERT_TRUE(LocalFileTimeToFileTime(&storedTime, &given)); // as the FAT driver gives it
+        const QString expected = QStringLiteral("2024/%1/15 23:30:15")
+                                     .arg(static_cast<int>(month), 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(platform::dateTextGeneral(platform::windows::oleDateFromFileTime(
+                      given, platform::windows::StoredTimes::Local)),
+                  expected);
+        if (platform::dateTextGeneral(platform::windows::oleDateFromFileTime(given)) != expected)
+            ++movedByTheDatesRules;
+    }
+    EXPECT_EQ(movedByTheDatesRules, 1) << "the season of today converts alike either way";
+}
 
 struct HeldCase
 {
@@ -185,7 +247,9 @@ TEST_P(HeldForAMoment, TheStepWaitsAndSucceeds)
     showcase.copyIn(folder.qpath() + QStringLiteral("\\DSC00001.JPG"),
                     QStringLiteral("DSC00001.JPG"));
     {
-        const HeldFile holder(folder.qpath() + u'\\' + QString::fromUtf8(c.held));
+        // As a thumbnailer reads it.
+        const HeldFile holder(folder.path() / c.held, std::chrono::milliseconds(300),
+                              HeldFile::Sharing::ReadWrite);
         ASSERT_TRUE(holder.held());
         EXPECT_NO_THROW(c.step(folder.qpath(), showcase));
     }
@@ -221,5 +285,74 @@ INSTANTIATE_TEST_SUITE_P(
                                {QStringLiteral("holiday.jpg"), QStringLiteral("showcase")},
                                {QStringLiteral("DSC00001.JPG")}}),
     [](const auto& info) { return std::to_string(info.index); });
+
+// A sync client or a virus scanner holds a file it has just seen written for
+// seconds, sharing nothing. Given a pause, the copies are tried for about ten
+// seconds, the time between the tries passing through it; a pause that says
+// the user cancelled ends the wait at once. Without one, a blocked thread
+// gives up after about a second, as before.
+struct HeldForSecondsCase
+{
+    const char* what;
+    bool withPause;
+    bool cancelled;
+    bool named;
+};
+
+void PrintTo(const HeldForSecondsCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class HeldForSeconds : public ::testing::TestWithParam<HeldForSecondsCase>
+{
+};
+
+TEST_P(HeldForSeconds, TheCopyIsWaitedForThroughThePause)
+{
+    const HeldForSecondsCase& c = GetParam();
+    TestFolder folder;
+    folder.write("DSC00001.JPG", "photo");
+    platform::ExportFolder showcase(folder.qpath() + QStringLiteral("\\showcase"));
+    showcase.copyIn(folder.qpath() + QStringLiteral("\\DSC00001.JPG"),
+                    QStringLiteral("DSC00001.JPG"));
+    int pauses = 0;
+    const platform::HeldFilePause pause = [&](std::chrono::milliseconds time) {
+        ++pauses;
+        if (c.cancelled)
+            return false;
+        std::this_thread::sleep_for(time);
+        return true;
+    };
+    {
+        const HeldFile holder(folder.path() / "showcase" / "DSC00001.JPG.miramido-partial",
+                              std::chrono::milliseconds(2500), HeldFile::Sharing::Nothing);
+        ASSERT_TRUE(holder.held());
+        const auto name = [&] { showcase.nameCopies(c.withPause ? pause : nullptr); };
+        if (c.named) {
+            EXPECT_NO_THROW(name());
+        } else {
+            EXPECT_THROW(name(), platform::FileError);
+        }
+    }
+    EXPECT_EQ(namesIn(folder.qpath() + QStringLiteral("\\showcase"))
+                  .contains(QStringLiteral("DSC00001.JPG")),
+              c.named);
+    // Waiting: past the second a blocked thread would wait. Cancelled: no
+    // more than one answer for each call that was held (the flush, then the
+    // removal of the temporary).
+    if (c.withPause && c.cancelled) {
+        EXPECT_LE(pauses, 2);
+    } else if (c.withPause) {
+        EXPECT_GT(pauses, 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, HeldForSeconds,
+    ::testing::Values(HeldForSecondsCase{"named_once_let_go", true, false, true},
+                      HeldForSecondsCase{"cancelled_at_the_first_pause", true, true, false},
+                      HeldForSecondsCase{"blocking_gives_up_after_a_second", false, false, false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "scripted_dialogs.h"
 
+#include <thread>
+
 namespace {
 
 class RecordedProgress : public platform::Progress
@@ -12,6 +14,17 @@ public:
         if (dialogs_.atProgress)
             dialogs_.atProgress(done);
     }
+    bool pause(std::chrono::milliseconds time) override
+    {
+        if (dialogs_.progressCancelled)
+            return false;
+        dialogs_.progressPauses.push_back(time);
+        std::this_thread::sleep_for(time);
+        if (dialogs_.atPause && dialogs_.atPause(time))
+            dialogs_.progressCancelled = true;
+        return !dialogs_.progressCancelled;
+    }
+    bool cancelled() const override { return dialogs_.progressCancelled; }
 
 private:
     ScriptedDialogs& dialogs_;
@@ -61,14 +74,18 @@ platform::OpenFileChoice ScriptedDialogs::openFileDialog(const QString& filter,
     return answer;
 }
 
-void ScriptedDialogs::openDocument(const QString& absolutePath)
+bool ScriptedDialogs::openDocument(const QString& absolutePath)
 {
+    if (!desktopTakesPaths)
+        return false;
     openedDocuments.append(absolutePath);
+    return true;
 }
 
 std::unique_ptr<platform::Progress> ScriptedDialogs::startProgress(const QString&, int total)
 {
     progressTotals.push_back(total);
+    progressCancelled = false;
     if (atProgress)
         atProgress(0);
     return std::make_unique<RecordedProgress>(*this);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -36,6 +37,10 @@ public:
 
     // Runs as progress is shown: with 0 as it starts, then with each value.
     std::function<void(int done)> atProgress;
+    // Runs at each pause of the progress; true cancels it from then on.
+    std::function<bool(std::chrono::milliseconds time)> atPause;
+    // Whether the desktop takes the documents' paths (openDocument).
+    bool desktopTakesPaths = true;
 
     std::vector<Message> messages;
     std::vector<Message> questions;
@@ -45,13 +50,15 @@ public:
     QStringList openedDocuments;
     std::vector<int> progressTotals;
     std::vector<int> progressValues;
+    std::vector<std::chrono::milliseconds> progressPauses;
+    bool progressCancelled = false; // the progress shown last; set it to cancel
 
     void messageBox(const QString& text, const QString& title, platform::MessageIcon icon) override;
     bool question(const QString& text, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title) override;
     platform::OpenFileChoice openFileDialog(const QString& filter,
                                             const QString& startFolder) override;
-    void openDocument(const QString& absolutePath) override;
+    bool openDocument(const QString& absolutePath) override;
     std::unique_ptr<platform::Progress> startProgress(const QString& label, int total) override;
 
     QStringList messageTexts() const;

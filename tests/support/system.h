@@ -7,11 +7,13 @@
 #include <QByteArrayView>
 #include <QString>
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // The cases whose expectations differ by system pick theirs with this.
@@ -77,6 +79,31 @@ void releaseNamedPipe(const std::filesystem::path& path);
 // The short 8.3 form of the path of an existing file or folder, where the
 // file system keeps one (Windows); nothing elsewhere.
 std::optional<std::filesystem::path> shortPath(const std::filesystem::path& path);
+
+// Another program holding the file `path` open for `time` from the moment it
+// is open, from a thread of its own, as Windows programs do: a thumbnailer
+// reads it sharing reading and writing but not its deletion (`Sharing::
+// ReadWrite`); a virus scanner or a sync client shares nothing. On POSIX
+// systems an open file keeps nobody from it: held() is false there.
+class HeldFile
+{
+public:
+    enum class Sharing
+    {
+        ReadWrite,
+        Nothing,
+    };
+    HeldFile(const std::filesystem::path& path, std::chrono::milliseconds time, Sharing sharing);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    std::thread holder_;
+    bool held_ = false;
+};
 
 // Whether the system's open dialog lists the file `name` under the filter
 // pattern `pattern`: as the system's wildcards match (PathMatchSpecW) on

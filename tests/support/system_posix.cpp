@@ -82,6 +82,10 @@ std::optional<std::filesystem::path> shortPath(const std::filesystem::path&)
     return std::nullopt;
 }
 
+HeldFile::HeldFile(const std::filesystem::path&, std::chrono::milliseconds, Sharing) {}
+
+HeldFile::~HeldFile() = default;
+
 bool makeNamedPipe(const std::filesystem::path& path)
 {
     return mkfifo(path.c_str(), 0644) == 0;

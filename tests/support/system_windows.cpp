@@ -1,6 +1,7 @@
 #include "system.h"
 
 #include <QString>
+#include <future>
 #include <stdexcept>
 #include <stdlib.h>
 #include <time.h>
@@ -122,6 +123,32 @@ std::optional<std::filesystem::path> shortPath(const std::filesystem::path& path
         return std::nullopt;
     buffer.resize(length);
     return std::filesystem::path(buffer);
+}
+
+HeldFile::HeldFile(const std::filesystem::path& path, std::chrono::milliseconds time,
+                   Sharing sharing)
+{
+    std::promise<bool> opened;
+    std::future<bool> isOpen = opened.get_future();
+    const DWORD shared = sharing == Sharing::ReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    holder_ = std::thread([path, time, shared, opened = std::move(opened)]() mutable {
+        // The long form, as the program's own calls take any path.
+        const std::wstring name =
+            L"\\\\?\\" + std::filesystem::absolute(path).make_preferred().wstring();
+        const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, shared, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        opened.set_value(file != INVALID_HANDLE_VALUE);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+        Sleep(static_cast<DWORD>(time.count()));
+        CloseHandle(file);
+    });
+    held_ = isOpen.get();
+}
+
+HeldFile::~HeldFile()
+{
+    holder_.join();
 }
 
 bool makeNamedPipe(const std::filesystem::path&)

@@ -17,9 +17,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -369,6 +372,37 @@ TEST_F(QtDialogsTest, OpenDialogNamesItsFilterAsGivenAndListsEveryLetterCase)
     EXPECT_EQ(choice.fileTitle, QStringLiteral("B.JPG"));
 }
 
+// While the work waits (for a file that another program holds), the window
+// goes on: its events run, the dialog shows once the work has taken half a
+// second, and the dialog's cancel button ends the wait at once.
+TEST_F(QtDialogsTest, ProgressPausesWithTheWindowGoingOnUntilCancelled)
+{
+    QWidget window;
+    window.show();
+    dialogs.setParent(&window);
+    const auto progress = dialogs.startProgress(QStringLiteral("写真をコピーしています…"), 3);
+    auto* dialog = window.findChild<QProgressDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(10);
+
+    EXPECT_TRUE(progress->pause(std::chrono::milliseconds(600)));
+    EXPECT_GT(ticks, 10) << "the window's events ran meanwhile";
+    EXPECT_TRUE(progress->pause(std::chrono::milliseconds(10)));
+    EXPECT_TRUE(dialog->isVisible());
+    auto* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("キャンセル"));
+    EXPECT_FALSE(progress->cancelled());
+
+    QTimer::singleShot(50, cancel, &QPushButton::click);
+    EXPECT_FALSE(progress->pause(std::chrono::seconds(30)));
+    EXPECT_TRUE(progress->cancelled());
+    EXPECT_FALSE(progress->pause(std::chrono::seconds(30))) << "cancelled stays cancelled";
+}
+
 // Stands in for the desktop: records what it is asked to open.
 class DesktopRecorder : public QObject
 {
@@ -385,8 +419,8 @@ TEST_F(QtDialogsTest, OpenDocumentHandsOnlyAnExistingFileToTheDesktop)
     const QString page = QString::fromStdString(folder.write("index.html", "<html>").string());
     DesktopRecorder desktop;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
-    dialogs.openDocument(folder.qpath() + "/Vistora.hlp");
-    dialogs.openDocument(page);
+    EXPECT_TRUE(dialogs.openDocument(folder.qpath() + "/Vistora.hlp"));
+    EXPECT_TRUE(dialogs.openDocument(page));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_EQ(desktop.opened, QStringList{page});
 }

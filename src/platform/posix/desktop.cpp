@@ -8,12 +8,12 @@
 
 namespace platform {
 
-void openWithDesktop(const QString& absolutePath)
+bool openWithDesktop(const QString& absolutePath)
 {
     std::error_code error;
-    if (!std::filesystem::exists(toPath(absolutePath), error))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath));
+    if (std::filesystem::exists(toPath(absolutePath), error))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath));
+    return true;
 }
 
 void allowToComeForward(qint64) {}

@@ -185,7 +185,9 @@ void ExportFolder::checkInPlace() const
         throw FileError("folder replaced: " + handle_->name);
 }
 
-void ExportFolder::copyIn(const QString& source, const QString& name, const HeadEdit& editHead)
+// No program holds a file on these systems: nothing to wait for.
+void ExportFolder::copyIn(const QString& source, const QString& name, const HeadEdit& editHead,
+                          const HeldFilePause&)
 {
     checkInPlace();
     const std::string from = nameToNative(source);
@@ -253,7 +255,7 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
     copy.named = true; // nameCopies answers for its temporary now
 }
 
-void ExportFolder::nameCopies()
+void ExportFolder::nameCopies(const HeldFilePause&)
 {
     const int folder = handle_->fd.get();
     std::vector<UnnamedCopy> copies = std::exchange(handle_->unnamed, {});

@@ -263,6 +263,11 @@ QString dialogNamePattern(const QString& filter)
     return pattern;
 }
 
+bool isTemporaryFolder(const QString&)
+{
+    return false;
+}
+
 bool leaveStartFolder()
 {
     const char* home = std::getenv("HOME");

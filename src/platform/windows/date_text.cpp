@@ -6,14 +6,24 @@
 
 namespace platform {
 
-OleDate windows::oleDateFromFileTime(const FILETIME& time)
+OleDate windows::oleDateFromFileTime(const FILETIME& time, StoredTimes stored)
 {
-    // Local time with the rules of the zone for that date, as the file
-    // system's own dialogs show it.
-    SYSTEMTIME universal = {};
     SYSTEMTIME local = {};
-    if (!FileTimeToSystemTime(&time, &universal) ||
-        !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+    bool converted = false;
+    if (stored == StoredTimes::Local) {
+        // Today's offset undone gives the stored clock time back; the rules
+        // for the date would move a photo of the other season by an hour.
+        FILETIME localTime = {};
+        converted =
+            FileTimeToLocalFileTime(&time, &localTime) && FileTimeToSystemTime(&localTime, &local);
+    } else {
+        // Local time with the rules of the zone for that date, as the file
+        // system's own dialogs show it.
+        SYSTEMTIME universal = {};
+        converted = FileTimeToSystemTime(&time, &universal) &&
+                    SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local);
+    }
+    if (!converted)
         return toOleDate(lastDate); // beyond the year 30827
     DateTimeParts parts;
     parts.year = local.wYear;

@@ -54,12 +54,22 @@ QString partialName(const QString& name)
     return name.left(keep) + partialCopySuffix;
 }
 
+// A sync client (OneDrive in the Pictures folder) or a virus scanner may
+// hold a file it has just seen written for several seconds: waited for that
+// long where the caller's thread goes on meanwhile, about a second where it
+// would be blocked.
+windows::HeldWait heldWait(const HeldFilePause& pause)
+{
+    using namespace std::chrono_literals;
+    return {pause, pause ? 10s : 1s};
+}
+
 // Removes a copy of ours, a read-only one too.
-void removeCopy(const QString& path)
+void removeCopy(const QString& path, const windows::HeldWait& wait)
 {
     const std::wstring name = systemPath(path);
     SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-    windows::retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; });
+    windows::retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; }, false, wait);
 }
 
 // Opens what stands under `path` itself, a link not followed.
@@ -71,10 +81,10 @@ windows::UniqueHandle openEntry(const QString& path)
 }
 
 // Opens the photo, which must be a file on a disk: not a folder, not a device.
-windows::UniqueHandle openCopySource(const QString& source)
+windows::UniqueHandle openCopySource(const QString& source, const windows::HeldWait& wait)
 {
     windows::UniqueHandle file = windows::openRetrying(source, GENERIC_READ, everyoneMayShare,
-                                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+                                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, wait);
     if (!file.isOpen())
         fail("cannot open " + source.toStdString(), GetLastError());
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
@@ -123,7 +133,7 @@ void writeAll(HANDLE file, std::span<const std::uint8_t> bytes, const QString& t
 // photo's bytes after those it stands for, patched, then the photo's last-modified
 // time, as CopyFileExW gives it. Never replaces anything.
 void copyWithHead(HANDLE in, const ReplacedHead& head, const QString& source,
-                  const QString& partial)
+                  const QString& partial, const windows::HeldWait& wait)
 {
     windows::UniqueHandle out(CreateFileW(systemPath(partial).c_str(), GENERIC_WRITE, 0, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -135,15 +145,16 @@ void copyWithHead(HANDLE in, const ReplacedHead& head, const QString& source,
     {
         windows::UniqueHandle& out;
         const QString& name;
+        const windows::HeldWait& wait;
         bool done = false;
         ~PartialCopy()
         {
             if (!done) {
                 out.reset();
-                removeCopy(name);
+                removeCopy(name, wait);
             }
         }
-    } copy{out, partial};
+    } copy{out, partial, wait};
 
     writeAll(out.get(), head.bytes, partial);
     std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
@@ -218,10 +229,12 @@ void ExportFolder::checkInPlace() const
         throw FileError("folder replaced: " + shown);
 }
 
-void ExportFolder::copyIn(const QString& source, const QString& name, const HeadEdit& editHead)
+void ExportFolder::copyIn(const QString& source, const QString& name, const HeadEdit& editHead,
+                          const HeldFilePause& pause)
 {
+    const windows::HeldWait wait = heldWait(pause);
     checkInPlace();
-    windows::UniqueHandle in = openCopySource(source);
+    windows::UniqueHandle in = openCopySource(source, wait);
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(in.get(), &size))
         fail("cannot examine " + source.toStdString(), GetLastError());
@@ -235,22 +248,24 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
                  : std::nullopt;
     const QString partial = handle_->inside(partialName(name));
     if (head) {
-        copyWithHead(in.get(), *head, source, partial);
+        copyWithHead(in.get(), *head, source, partial, wait);
     } else {
         in.reset();
         // The system copies the bytes and the last-modified time. It never
         // replaces anything, a link put under the temporary name included.
         const std::wstring from = systemPath(source);
         const std::wstring to = systemPath(partial);
-        if (!windows::retryWhileHeld([&] {
-                return CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr,
-                                   COPY_FILE_FAIL_IF_EXISTS) != 0;
-            })) {
+        if (!windows::retryWhileHeld(
+                [&] {
+                    return CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr,
+                                       COPY_FILE_FAIL_IF_EXISTS) != 0;
+                },
+                false, wait)) {
             const DWORD error = GetLastError();
             // A copy that stops half way (disk full) leaves nothing behind. What
             // stood there already is not the copy's and stays.
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-                removeCopy(partial);
+                removeCopy(partial, wait);
             fail("cannot copy " + source.toStdString(), error);
         }
         // The system gives the copy the photo's attributes, read-only among
@@ -262,15 +277,16 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
             (writable != attributes &&
              !SetFileAttributesW(to.c_str(), writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable))) {
             const DWORD error = GetLastError();
-            removeCopy(partial);
+            removeCopy(partial, wait);
             fail("cannot make the copy of " + source.toStdString() + " writable", error);
         }
     }
     handle_->unnamed.push_back({partial, handle_->inside(name)});
 }
 
-void ExportFolder::nameCopies()
+void ExportFolder::nameCopies(const HeldFilePause& pause)
 {
+    const windows::HeldWait wait = heldWait(pause);
     std::vector<UnnamedCopy> copies = std::exchange(handle_->unnamed, {});
     // What is not named is removed: a temporary stands only for a copy
     // that a stopped program left unfinished.
@@ -279,17 +295,19 @@ void ExportFolder::nameCopies()
     {
         const std::vector<UnnamedCopy>& copies;
         const std::size_t& named;
+        const windows::HeldWait& wait;
         ~Temporaries()
         {
             for (std::size_t i = named; i < copies.size(); ++i)
-                removeCopy(copies[i].partial);
+                removeCopy(copies[i].partial, wait);
         }
-    } temporaries{copies, named};
+    } temporaries{copies, named, wait};
     // On the disk before they are named: after a power cut, too, a photo's
     // name never stands for a copy that the cache held only in part.
     for (const UnnamedCopy& copy : copies) {
-        const windows::UniqueHandle file = windows::openRetrying(
-            copy.partial, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+        const windows::UniqueHandle file =
+            windows::openRetrying(copy.partial, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, wait);
         if (!file.isOpen() || !FlushFileBuffers(file.get()))
             fail("cannot write the copy " + copy.name.toStdString(), GetLastError());
     }
@@ -300,7 +318,7 @@ void ExportFolder::nameCopies()
         const std::wstring from = systemPath(copy.partial);
         const std::wstring to = systemPath(copy.name);
         if (!windows::retryWhileHeld([&] { return MoveFileExW(from.c_str(), to.c_str(), 0) != 0; },
-                                     true))
+                                     true, wait))
             fail("cannot name the copy " + copy.name.toStdString(), GetLastError());
         ++named;
     }

@@ -1,10 +1,12 @@
 #include "files.h"
 
+#include "folder_identity.h"
 #include "native.h"
 #include "native_names.h"
 #include "windows_files.h"
 
 #include <algorithm>
+#include <array>
 #include <fcntl.h>
 #include <io.h>
 #include <vector>
@@ -67,6 +69,17 @@ std::wstring systemPath(const QString& path)
     return L"\\\\?\\" + full;
 }
 
+QString usualPath(const QString& path)
+{
+    const QString uncPrefix = QStringLiteral("\\\\?\\UNC\\");
+    const QString devicePrefix = QStringLiteral("\\\\?\\");
+    if (path.startsWith(uncPrefix, Qt::CaseInsensitive))
+        return QStringLiteral("\\\\") + path.mid(uncPrefix.size());
+    if (path.startsWith(devicePrefix))
+        return path.mid(devicePrefix.size());
+    return path;
+}
+
 bool heldForAMoment(DWORD error, bool deniedMeansHeld)
 {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
@@ -74,16 +87,33 @@ bool heldForAMoment(DWORD error, bool deniedMeansHeld)
 }
 
 UniqueHandle openRetrying(const QString& path, DWORD access, DWORD sharing, DWORD disposition,
-                          DWORD flags)
+                          DWORD flags, const HeldWait& wait)
 {
     const std::wstring name = systemPath(path);
     UniqueHandle file;
-    retryWhileHeld([&] {
-        file.reset(
-            CreateFileW(name.c_str(), access, sharing, nullptr, disposition, flags, nullptr));
-        return file.isOpen();
-    });
+    retryWhileHeld(
+        [&] {
+            file.reset(
+                CreateFileW(name.c_str(), access, sharing, nullptr, disposition, flags, nullptr));
+            return file.isOpen();
+        },
+        false, wait);
     return file;
+}
+
+StoredTimes storedTimesOf(HANDLE file)
+{
+    // "FAT", "FAT32" and "exFAT" keep local time; NTFS, ReFS and network
+    // file systems keep UTC.
+    std::array<wchar_t, MAX_PATH + 1> system = {};
+    if (!GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, nullptr, system.data(),
+                                       static_cast<DWORD>(system.size())))
+        return StoredTimes::Universal;
+    const QString name = QString::fromWCharArray(system.data());
+    return name.startsWith(QLatin1String("FAT"), Qt::CaseInsensitive) ||
+                   name.compare(QLatin1String("exFAT"), Qt::CaseInsensitive) == 0
+               ? StoredTimes::Local
+               : StoredTimes::Universal;
 }
 
 bool spelledOnDisk(const QString& path)
@@ -99,14 +129,18 @@ bool spelledOnDisk(const QString& path)
 
 namespace {
 
-// What a listing or a path names: its attributes with a link followed, as
-// the file it leads to has them. Nothing for a link that leads nowhere.
-std::optional<BY_HANDLE_FILE_INFORMATION> followedInformation(const QString& name)
+// What a listing or a path names, opened to be examined, a link followed to
+// the file it leads to. Closed for a link that leads nowhere.
+windows::UniqueHandle openFollowed(const QString& name)
 {
-    const windows::UniqueHandle file(
+    return windows::UniqueHandle(
         CreateFileW(windows::systemPath(name).c_str(), FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+std::optional<BY_HANDLE_FILE_INFORMATION> informationOf(const windows::UniqueHandle& file)
+{
     BY_HANDLE_FILE_INFORMATION information = {};
     if (!file.isOpen() || !GetFileInformationByHandle(file.get(), &information))
         return std::nullopt;
@@ -152,7 +186,7 @@ QStringList listJpegFiles(const QString& folder)
             continue;
         // A link counts when it leads to a file.
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            const auto target = followedInformation(pathInFolder(folder, name));
+            const auto target = informationOf(openFollowed(pathInFolder(folder, name)));
             if (!target || isFolder(target->dwFileAttributes))
                 continue;
         }
@@ -166,11 +200,13 @@ QStringList listJpegFiles(const QString& folder)
 
 std::optional<FileTimeAndSize> fileTimeAndSize(const QString& path)
 {
-    const auto information = followedInformation(path);
+    const windows::UniqueHandle file = openFollowed(path);
+    const auto information = informationOf(file);
     if (!information)
         return std::nullopt;
     return FileTimeAndSize{
-        windows::oleDateFromFileTime(information->ftLastWriteTime),
+        windows::oleDateFromFileTime(information->ftLastWriteTime,
+                                     windows::storedTimesOf(file.get())),
         static_cast<std::int64_t>(
             ULARGE_INTEGER{{information->nFileSizeLow, information->nFileSizeHigh}}.QuadPart)};
 }
@@ -301,6 +337,24 @@ std::optional<FileStamp> openPhoto(const QString& path, QFile& file)
 QString dialogNamePattern(const QString& filter)
 {
     return filter;
+}
+
+bool isTemporaryFolder(const QString& folder)
+{
+    const auto temporary =
+        pathFromSystem([](DWORD size, wchar_t* buffer) { return GetTempPathW(size, buffer); });
+    if (!temporary)
+        return false;
+    // Compared as the system reaches each: the temporary folder is often
+    // named by its short 8.3 form.
+    const QString identity = folderIdentity(folder);
+    const QString temporaryIdentity = folderIdentity(*temporary);
+    if (identity.isEmpty() || temporaryIdentity.isEmpty())
+        return false;
+    return identity == temporaryIdentity ||
+           identity.startsWith(temporaryIdentity.endsWith(separator)
+                                   ? temporaryIdentity
+                                   : temporaryIdentity + separator);
 }
 
 bool leaveStartFolder()

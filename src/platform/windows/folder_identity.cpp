@@ -5,19 +5,18 @@
 
 namespace platform {
 
-using windows::wide;
-
 namespace {
 
 // The folder itself, opened as a folder is (backup semantics), without
-// keeping anyone else from it; links are followed to where they lead. Not
-// open when there is no such folder.
+// keeping anyone else from it; links are followed to where they lead; in
+// the form that takes a folder deeper than MAX_PATH too. Not open when there
+// is no such folder.
 windows::UniqueHandle openFolder(const QString& folderPath, BY_HANDLE_FILE_INFORMATION& information)
 {
-    windows::UniqueHandle folder(CreateFileW(wide(absoluteFolder(folderPath)), FILE_READ_ATTRIBUTES,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                             nullptr));
+    windows::UniqueHandle folder(
+        CreateFileW(windows::systemPath(absoluteFolder(folderPath)).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder.isOpen() || !GetFileInformationByHandle(folder.get(), &information) ||
         !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return {};
@@ -59,13 +58,7 @@ QString folderIdentity(const QString& folderPath)
         path = finalPath(FILE_NAME_OPENED | VOLUME_NAME_DOS);
     if (!path)
         return {};
-    QString identity = *path;
-    const QString uncPrefix = QStringLiteral("\\\\?\\UNC\\");
-    const QString devicePrefix = QStringLiteral("\\\\?\\");
-    if (identity.startsWith(uncPrefix, Qt::CaseInsensitive))
-        identity = QStringLiteral("\\\\") + identity.mid(uncPrefix.size());
-    else if (identity.startsWith(devicePrefix))
-        identity = identity.mid(devicePrefix.size());
+    QString identity = windows::usualPath(*path);
     // A drive's root keeps its separator; no other folder ends in one.
     if (identity.size() > 3 && identity.endsWith(QLatin1Char('\\')))
         identity.chop(1);

@@ -1,12 +1,15 @@
 #pragma once
 
 // What the Windows implementations of the platform layer share. Not part of
-// the platform's interface: only its .cpp files include this.
+// the platform's interface: only its .cpp files, and the Windows tests of
+// what no interface shows, include this.
 
 #include "date_text.h"
+#include "export_folder.h"
 #include "file_stamp.h"
 
 #include <QString>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -73,36 +76,52 @@ inline const wchar_t* wide(const QString& text)
 // it is. The user sees the path as given; only the system is handed this.
 std::wstring systemPath(const QString& path);
 
+// The usual form of a path that the system gives in the form of systemPath:
+// "\\?\C:\..." as "C:\...", "\\?\UNC\server\..." as "\\server\...".
+QString usualPath(const QString& path);
+
 // Whether `error` is what a call gives while another program (Explorer's
 // thumbnails, a virus scanner, a search indexer) holds the file for a moment.
 // Access denied counts only for a rename, where it also stands for a file
 // that is open for its deletion (`deniedMeansHeld`).
 bool heldForAMoment(DWORD error, bool deniedMeansHeld);
 
+// How long a call tries again on a file that another program holds, and how
+// the time between two tries passes: through `pause`, or, without one, with
+// the thread asleep.
+struct HeldWait
+{
+    HeldFilePause pause;
+    std::chrono::milliseconds limit{1000};
+};
+
 // Calls `call`, a system call that gives false on failure, again while it
 // fails on a file that another program holds for a moment (heldForAMoment),
-// for about a second; then gives its last result, the error left for
+// for as long as `wait` says; then gives its last result, the error left for
 // GetLastError.
-template <typename Call> bool retryWhileHeld(Call call, bool deniedMeansHeld = false)
+template <typename Call>
+bool retryWhileHeld(Call call, bool deniedMeansHeld = false, const HeldWait& wait = {})
 {
-    constexpr int attempts = 11;
-    constexpr DWORD pauseMs = 100;
-    for (int attempt = 1;; ++attempt) {
+    constexpr std::chrono::milliseconds between{100};
+    const auto end = std::chrono::steady_clock::now() + wait.limit;
+    for (;;) {
         if (call())
             return true;
         const DWORD error = GetLastError();
-        if (attempt == attempts || !heldForAMoment(error, deniedMeansHeld)) {
+        const bool again = heldForAMoment(error, deniedMeansHeld) &&
+                           std::chrono::steady_clock::now() < end &&
+                           (wait.pause ? wait.pause(between) : (Sleep(between.count()), true));
+        if (!again) {
             SetLastError(error);
             return false;
         }
-        Sleep(pauseMs);
     }
 }
 
 // Opens a file as CreateFileW does, again while another program holds it
 // for a moment (retryWhileHeld).
 UniqueHandle openRetrying(const QString& path, DWORD access, DWORD sharing, DWORD disposition,
-                          DWORD flags);
+                          DWORD flags, const HeldWait& wait = {});
 
 // The path that `call` writes, called as GetCurrentDirectoryW is: it gives
 // the length written, or the size it needs when the buffer is too small, or 0
@@ -126,11 +145,31 @@ std::string errorText(DWORD error);
 // Throws FileError with `what` and the system's text for `error`.
 [[noreturn]] void fail(const std::string& what, DWORD error);
 
-// A file time (UTC) as local time, whole seconds.
-OleDate oleDateFromFileTime(const FILETIME& time);
+// How a volume keeps the times of its files: in UTC (NTFS), or in local
+// time (FAT, exFAT), which the system gives as UTC converted with the
+// offset of today, whatever the season of the time itself ("File Times").
+enum class StoredTimes
+{
+    Universal,
+    Local,
+};
+
+// How the volume that holds the open file `file` keeps its times.
+StoredTimes storedTimesOf(HANDLE file);
+
+// A file time as the system gives it, as local time, whole seconds: with the
+// zone's rules for that date, or, from a volume that keeps local time, the
+// local time that the volume stored.
+OleDate oleDateFromFileTime(const FILETIME& time, StoredTimes stored = StoredTimes::Universal);
 
 // The stamp of the open file `file`, or nothing when it cannot be examined.
 std::optional<FileStamp> stampOf(HANDLE file);
+
+// The form of the path of the existing file `absolutePath` that the shell
+// (ShellExecuteW) takes: the path itself below MAX_PATH characters, else its
+// short 8.3 form where the volume keeps one and that is short enough. Nothing
+// when there is none.
+std::optional<QString> desktopPath(const QString& absolutePath);
 
 // Whether the last part of `path` is spelled exactly so in its folder.
 bool spelledOnDisk(const QString& path);
