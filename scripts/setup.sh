@@ -5,14 +5,15 @@ what="${1:-program}"
 
 # dpkg-dev (dpkg-shlibdeps) and file: cpack's Debian package.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic
-          libjpeg-dev dpkg-dev file)
+          libjpeg-dev liblcms2-dev dpkg-dev file)
 case "$what" in
     test)
         packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick
                    python3 python3-pyatspi at-spi2-core dbus
                    clang libclang-rt-14-dev llvm
                    lintian desktop-file-utils appstream man-db exfat-fuse exfatprogs
-                   libimage-exiftool-perl libjpeg-turbo-progs) ;;
+                   libimage-exiftool-perl libjpeg-turbo-progs
+                   icc-profiles-free colord-data libgs-common) ;;
     bench)
         packages+=(libbenchmark-dev libimage-exiftool-perl) ;;
     windows)
