@@ -5,7 +5,7 @@ what="${1:-program}"
 
 # dpkg-dev (dpkg-shlibdeps) and file: cpack's Debian package.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic
-          libjpeg-dev liblcms2-dev dpkg-dev file)
+          libjpeg-dev liblcms2-dev libxcb1-dev pkgconf dpkg-dev file)
 case "$what" in
     test)
         packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick
