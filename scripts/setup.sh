@@ -15,7 +15,7 @@ case "$what" in
                    libimage-exiftool-perl libjpeg-turbo-progs
                    icc-profiles-free colord-data libgs-common) ;;
     bench)
-        packages+=(libbenchmark-dev libimage-exiftool-perl) ;;
+        packages+=(libbenchmark-dev libimage-exiftool-perl colord-data) ;;
     windows)
         # The cross build for Windows (scripts/build-qt-windows.sh adds what building
         # Qt needs), its tests under wine (GoogleTest built from Debian's sources)
