@@ -203,9 +203,9 @@ makeTransform(const QByteArray& photoProfile, PixelLayout layout, const QByteArr
     screens.push_back(openProfile(context, screenProfile, cmsSigRgbData));
     screens.push_back(Profile(cmsCreate_sRGBProfileTHR(context)));
     // No cache of the last pixel: the conversion is shared between threads.
-    cmsUInt32Number flags = cmsFLAGS_NOCACHE;
-    if (layout == PixelLayout::Rgb)
-        flags |= cmsFLAGS_COPY_ALPHA;
+    // The unused fourth byte of an RGB picture, converted in place, stays as
+    // it is.
+    const cmsUInt32Number flags = cmsFLAGS_NOCACHE;
     // The photo's profile, else sRGB; into the screen's, else sRGB.
     for (const Profile& screen : screens) {
         for (const Profile& source : sources) {

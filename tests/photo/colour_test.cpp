@@ -364,6 +364,11 @@ TEST_P(ColourChart, PatchesAreShownAsLittlecmsConvertsThem)
     const photo::DecodedPicture decoded =
         shown(withProfile(chart(photoCase.space), profile), screen);
     ASSERT_EQ(decoded.picture.size(), chartSize);
+    // Format_RGB32's fourth byte is 0xFF, as Qt's painting takes it.
+    ASSERT_EQ(decoded.picture.format(), QImage::Format_RGB32);
+    for (int y = 0; y < chartSize.height(); ++y)
+        for (int x = 0; x < chartSize.width(); ++x)
+            ASSERT_EQ(decoded.picture.constScanLine(y)[x * 4 + 3], 0xFF) << "at " << x << ", " << y;
     const DeltaE difference = deltaE(decoded.picture, photoCase.space, profile, screen);
     std::cout << photoCase.what << " on " << screenCase.what << ": delta E mean " << difference.mean
               << ", largest " << difference.largest << '\n';
