@@ -34,16 +34,18 @@ public:
         : connection_(connection),
           root_(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root)
     {
+        // Asked all at once, answered in one round trip: the window waits
+        // for them at its start.
+        std::array<xcb_intern_atom_cookie_t, namedScreens> asked{};
         for (int screen = 0; screen < namedScreens; ++screen) {
             const QByteArray name = screen == 0 ? QByteArrayLiteral("_ICC_PROFILE")
                                                 : "_ICC_PROFILE_" + QByteArray::number(screen);
-            const auto reply = owned(xcb_intern_atom_reply(
-                connection_,
-                xcb_intern_atom(connection_, 0, static_cast<uint16_t>(name.size()),
-                                name.constData()),
-                nullptr));
-            atoms_[static_cast<std::size_t>(screen)] =
-                reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+            asked[static_cast<std::size_t>(screen)] = xcb_intern_atom(
+                connection_, 0, static_cast<uint16_t>(name.size()), name.constData());
+        }
+        for (std::size_t screen = 0; screen < asked.size(); ++screen) {
+            const auto reply = owned(xcb_intern_atom_reply(connection_, asked[screen], nullptr));
+            atoms_[screen] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         }
     }
     X11ScreenProfiles(const X11ScreenProfiles&) = delete;
