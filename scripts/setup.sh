@@ -13,7 +13,7 @@ case "$what" in
                    clang libclang-rt-14-dev llvm
                    lintian desktop-file-utils appstream man-db exfat-fuse exfatprogs
                    libimage-exiftool-perl libjpeg-turbo-progs
-                   icc-profiles-free colord-data libgs-common) ;;
+                   colord-data libgs-common) ;;
     bench)
         packages+=(libbenchmark-dev libimage-exiftool-perl colord-data) ;;
     windows)
