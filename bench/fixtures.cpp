@@ -184,6 +184,22 @@ std::filesystem::path makeProgressiveFolder()
     return folder;
 }
 
+std::filesystem::path makeProfileFolder()
+{
+    const auto& photos = Fixtures::photoFolder();
+    const auto folder = root()->path() / "profile";
+    std::filesystem::create_directory(folder);
+    std::fprintf(stderr, "Making 3 photos with an Adobe RGB profile in %s ...\n", folder.c_str());
+    const QByteArray profile = fileBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+    if (profile.isEmpty())
+        std::fprintf(stderr, "No Adobe RGB profile: scripts/setup.sh bench installs it\n");
+    for (int i = 0; i < 3; ++i)
+        writeBytes(folder / photoName(i), withProfile(fileBytes(photos / photoName(i)), profile));
+    dateInNameOrder(folder, 3);
+    ::sync();
+    return folder;
+}
+
 std::filesystem::path makeScanFolder()
 {
     const auto& photos = Fixtures::photoFolder();
@@ -244,6 +260,12 @@ const std::filesystem::path& Fixtures::progressiveFolder()
 const std::filesystem::path& Fixtures::thumbnailFolder()
 {
     static const std::filesystem::path folder = makeThumbnailFolder();
+    return folder;
+}
+
+const std::filesystem::path& Fixtures::profileFolder()
+{
+    static const std::filesystem::path folder = makeProfileFolder();
     return folder;
 }
 

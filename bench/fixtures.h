@@ -27,6 +27,10 @@ struct Fixtures
     // Three progressive camera-sized photos, copies of one, each with a
     // 160x120 EXIF thumbnail as cameras store it.
     static const std::filesystem::path& thumbnailFolder();
+    // The photo folder's first three photos, each carrying the Adobe RGB
+    // (1998) profile (Debian's colord-data), as a camera set to Adobe RGB
+    // writes them, under the same names.
+    static const std::filesystem::path& profileFolder();
     // A small photo, a progressive one of hugeSize and another small one,
     // named and dated in that order.
     static const std::filesystem::path& hugeFolder();

@@ -22,13 +22,17 @@ bool noSlower(double ratio)
     return ratio < 1.005;
 }
 
-// The argument: 0 for baseline photos (the photo folder), 1 for progressive.
+// The argument: 0 for baseline photos (the photo folder), 1 for progressive,
+// 2 for baseline photos with an Adobe RGB profile.
 void BM_MoveToPreparedNeighbour(benchmark::State& state)
 {
     const bool progressive = state.range(0) == 1;
-    const auto& folder = progressive ? Fixtures::progressiveFolder() : Fixtures::photoFolder();
+    const bool profile = state.range(0) == 2;
+    const auto& folder = progressive ? Fixtures::progressiveFolder()
+                         : profile   ? Fixtures::profileFolder()
+                                     : Fixtures::photoFolder();
     BenchWindow browser(folder / firstPhotoName);
-    if (!browser.opened(progressive ? 3 : photoCount)) {
+    if (!browser.opened(progressive || profile ? 3 : photoCount)) {
         state.SkipWithError("the window did not open the photo folder");
         return;
     }
@@ -46,10 +50,15 @@ void BM_MoveToPreparedNeighbour(benchmark::State& state)
     }
     const double faster = 1 / t.ratio();
     state.counters["faster"] = faster;
-    const char* kind = progressive ? "progressive" : "baseline";
+    const char* kind = progressive ? "progressive"
+                       : profile   ? "baseline with an Adobe RGB profile,"
+                                   : "baseline";
     recordFigure({printed("5%s. Move to a prepared neighbour, %s 6000x4000 (command to painted "
                           "picture), against libjpeg's 1/8 decode of the photo",
-                          progressive ? "b" : "a", kind),
+                          progressive ? "b"
+                          : profile   ? "e"
+                                      : "a",
+                          kind),
                   printed("%.1fx faster", faster), faster, "at least 4x faster and under 16 ms",
                   true, faster >= 4.0 && t.medianOurs() < frameSeconds,
                   printed("%.2f ms a move against %.1f ms", t.medianOurs() * 1e3,
@@ -58,6 +67,7 @@ void BM_MoveToPreparedNeighbour(benchmark::State& state)
 BENCHMARK(BM_MoveToPreparedNeighbour)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Iterations(12)
     ->Unit(benchmark::kMillisecond);

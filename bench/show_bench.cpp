@@ -6,6 +6,8 @@
 #include "photo/picture.h"
 
 #include <QImageReader>
+#include <QString>
+#include <filesystem>
 
 namespace bench {
 
@@ -61,6 +63,40 @@ BENCHMARK(BM_ShowPhoto)
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
+
+// The colours of a photo with a profile converted for the screen, with the
+// conversions shared as the window's loader shares them, against the same
+// photo without one.
+void BM_ShowPhotoWithProfile(benchmark::State& state)
+{
+    const auto name = [](const std::filesystem::path& folder) {
+        return QString::fromStdString((folder / firstPhotoName).string());
+    };
+    const QString plain = name(Fixtures::photoFolder());
+    const QString tagged = name(Fixtures::profileFolder());
+    photo::ColourTransforms colours;
+    photo::PictureLoadOptions options;
+    options.colours = &colours;
+    const auto load = [&](const QString& path) {
+        return photo::loadStampedPicture(path, box, options).picture;
+    };
+    const QImage converted = load(tagged);
+    if (converted.size() != box || converted == load(plain)) {
+        state.SkipWithError("the photo with a profile does not load, or is not converted");
+        return;
+    }
+    const PairTimes t = timePair(
+        state, [] {}, [&] { benchmark::DoNotOptimize(load(plain)); },
+        [&] { benchmark::DoNotOptimize(load(tagged)); });
+    const double ratio = t.ratio();
+    state.counters["ratio"] = ratio;
+    recordFigure(
+        {"1d. Showing a 6000x4000 photo with an Adobe RGB profile into 640x480, against "
+         "the same photo without one",
+         printed("%.3fx the time", ratio), ratio, "at most 1.05x", true, ratio <= 1.05,
+         printed("%.1f ms against %.1f ms", t.medianOurs() * 1e3, t.medianReference() * 1e3)});
+}
+BENCHMARK(BM_ShowPhotoWithProfile)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
 // A move as the user feels it: store the shown photo's data, move, load and
 // show the next one, and paint the window.

@@ -50,6 +50,7 @@ file(COPY_FILE /usr/share/common-licenses/LGPL-3 "${FOLDER}/licences/Qt-LGPL-3.t
 file(COPY_FILE /usr/share/common-licenses/GPL-3 "${FOLDER}/licences/GPL-3.txt")
 file(COPY_FILE "${QT}/share/doc/libjpeg-turbo/LICENSE.md" "${FOLDER}/licences/libjpeg-turbo.md")
 file(COPY_FILE "${QT}/share/doc/libjpeg-turbo/README.ijg" "${FOLDER}/licences/libjpeg-README.ijg")
+file(COPY_FILE "${QT}/share/doc/lcms2/COPYING" "${FOLDER}/licences/littlecms.txt")
 # The font's licence, Japanese and English, from the paragraph of Debian's
 # copyright file that holds it (each line there starts with a blank; a lone
 # "." stands for an empty line).

@@ -5,16 +5,17 @@ what="${1:-program}"
 
 # dpkg-dev (dpkg-shlibdeps) and file: cpack's Debian package.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic
-          libjpeg-dev dpkg-dev file)
+          libjpeg-dev liblcms2-dev libxcb1-dev pkgconf dpkg-dev file)
 case "$what" in
     test)
         packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool imagemagick
                    python3 python3-pyatspi at-spi2-core dbus
                    clang libclang-rt-14-dev llvm
                    lintian desktop-file-utils appstream man-db exfat-fuse exfatprogs
-                   libimage-exiftool-perl libjpeg-turbo-progs) ;;
+                   libimage-exiftool-perl libjpeg-turbo-progs
+                   colord-data libgs-common) ;;
     bench)
-        packages+=(libbenchmark-dev libimage-exiftool-perl) ;;
+        packages+=(libbenchmark-dev libimage-exiftool-perl colord-data) ;;
     windows)
         # The cross build for Windows (scripts/build-qt-windows.sh adds what building
         # Qt needs), its tests under wine (GoogleTest built from Debian's sources)

@@ -11,8 +11,11 @@
 #include <chrono>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
+#include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
+#include <memory>
+#include <string_view>
 #include <vector>
 // after jpeglib.h
 #include <jerror.h>
@@ -78,6 +81,12 @@ constexpr qint64 maxScanBytesPerSample = 4;
 constexpr qint64 scanSlack = 1 << 20;
 
 constexpr int app1 = JPEG_APP0 + 1;
+constexpr int app2 = JPEG_APP0 + 2;
+
+// What precedes each piece of a colour profile in its APP2 segment: the
+// signature, the piece's number and the count of pieces.
+constexpr std::string_view iccSignature{"ICC_PROFILE\0", 12};
+constexpr qint64 iccPieceHead = 14;
 
 // One decode: libjpeg's state with the program's hooks in it. The file is
 // read in slices from `device`, and the reading stops past what the picture
@@ -112,14 +121,19 @@ public:
     ~Decoder() { jpeg_destroy_decompress(&info_); }
 
     // Reads the markers before the picture, keeping the first EXIF block
-    // when asked. False when the decoder refuses them.
-    bool readHeader(bool keepExif)
+    // and the colour profile when asked. False when the decoder refuses
+    // them.
+    bool readHeader(bool keepMetadata)
     {
-        if (keepExif)
+        if (keepMetadata) {
             jpeg_set_marker_processor(&info_, app1, readApp1);
+            jpeg_save_markers(&info_, app2, 0xFFFF);
+        }
         if (setjmp(jump_) != 0)
             return false;
         jpeg_read_header(&info_, TRUE);
+        if (keepMetadata)
+            profile_ = readProfile();
         limit_ = position() + scanSlack;
         noteScan();
         return true;
@@ -156,6 +170,23 @@ public:
 
     ExifSummary exif() const { return readExif(exif_); }
 
+    // The colour profile's bytes; none when the file has none that can be
+    // read whole within maxProfileBytes.
+    const QByteArray& profile() const { return profile_; }
+
+    // How the decoded picture holds its colours.
+    PixelLayout layout() const
+    {
+        switch (info_.out_color_space) {
+        case JCS_GRAYSCALE:
+            return PixelLayout::Grey;
+        case JCS_CMYK:
+            return PixelLayout::InvertedCmyk;
+        default:
+            return PixelLayout::Rgb;
+        }
+    }
+
     // The picture at the smallest of a half, a quarter or an eighth of its
     // size (or whole) that still covers `wanted`, once the decoder has read
     // it to its end; null when the decoder fails, the reading is stopped, or
@@ -165,8 +196,6 @@ public:
         QImage image;
         if (!start(wanted) || !allocate(image) || !readRows(image.bits(), image.bytesPerLine()))
             return {};
-        if (info_.out_color_space == JCS_CMYK)
-            fromInvertedCmyk(image);
         return isWhole() ? image : QImage();
     }
 
@@ -309,6 +338,31 @@ private:
         return TRUE;
     }
 
+    // Joins the profile's pieces in their order. Called within readHeader's
+    // jump point. A profile that cannot be read is none, and no fault of the
+    // picture: its warnings are not the picture's.
+    QByteArray readProfile()
+    {
+        qint64 bytes = 0;
+        for (jpeg_saved_marker_ptr marker = info_.marker_list; marker; marker = marker->next) {
+            const std::string_view data(reinterpret_cast<const char*>(marker->data),
+                                        marker->data_length);
+            if (marker->marker == app2 && data.starts_with(iccSignature))
+                bytes += qint64{marker->data_length} - iccPieceHead;
+        }
+        if (bytes == 0 || bytes > maxProfileBytes)
+            return {};
+        JOCTET* data = nullptr;
+        unsigned int length = 0;
+        const bool warned = warned_;
+        const bool read = jpeg_read_icc_profile(&info_, &data, &length) != FALSE;
+        warned_ = warned;
+        const std::unique_ptr<JOCTET, decltype(&std::free)> owned(data, &std::free);
+        if (!read || data == nullptr)
+            return {};
+        return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+    }
+
     // These hold nothing but libjpeg's state between their jump point and
     // a jump back, so no destructor is skipped.
     bool start(QSize wanted)
@@ -394,19 +448,6 @@ private:
         return true;
     }
 
-    // Photo editors write CMYK JPEGs inverted, as Adobe's do.
-    static void fromInvertedCmyk(QImage& image)
-    {
-        for (int y = 0; y < image.height(); ++y) {
-            uchar* pixel = image.scanLine(y);
-            for (int x = 0; x < image.width(); ++x, pixel += 4) {
-                const int k = pixel[3];
-                const QRgb rgb = qRgb(pixel[0] * k / 255, pixel[1] * k / 255, pixel[2] * k / 255);
-                std::memcpy(pixel, &rgb, sizeof rgb);
-            }
-        }
-    }
-
     QIODevice& device_;
     std::vector<JOCTET> slice_;
     const std::stop_token& stop_;
@@ -418,10 +459,46 @@ private:
     int scansNoted_ = 0;
     std::array<bool, MAX_COMPONENTS> scanned_{};
     std::vector<JOCTET> exif_;
+    QByteArray profile_;
     bool scansWhole_ = false;
     bool ended_ = false;     // the file ended before its end marker
     bool warned_ = false;    // anything else that the decoder warned of
     bool overLimit_ = false; // more bytes than the picture can need
+};
+
+// Photo editors write CMYK JPEGs inverted, as Adobe's do. Without a profile,
+// browsers take their inks for sRGB's complements.
+void fromInvertedCmyk(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* pixel = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x, pixel += 4) {
+            const int k = pixel[3];
+            const QRgb rgb = qRgb(pixel[0] * k / 255, pixel[1] * k / 255, pixel[2] * k / 255);
+            std::memcpy(pixel, &rgb, sizeof rgb);
+        }
+    }
+}
+
+// The colours of one photo, its thumbnail's too, from its profile into the
+// screen's.
+struct Colours
+{
+    ColourTransforms& transforms;
+    const QByteArray& photoProfile;
+    const QByteArray& screenProfile;
+
+    QImage toScreen(QImage image, PixelLayout layout) const
+    {
+        auto transform = transforms.find(photoProfile, layout, screenProfile);
+        if (transform)
+            return transform->apply(std::move(image));
+        if (layout != PixelLayout::InvertedCmyk)
+            return image;
+        fromInvertedCmyk(image);
+        transform = transforms.find({}, PixelLayout::Rgb, screenProfile);
+        return transform ? transform->apply(std::move(image)) : image;
+    }
 };
 
 bool swapsSides(int orientation)
@@ -444,19 +521,28 @@ QImage turned(QImage image, int orientation)
     return image;
 }
 
-// Decoded at about the box size, turned, and stretched to the box.
-QImage pictureForBox(Decoder& decoder, QSize box, int orientation)
+// Decoded at about the box size, turned, stretched to the box, in the
+// screen's colours. CMYK is converted before the stretch, which knows no
+// fourth channel; the others after it, on the box's fewer pixels.
+QImage pictureForBox(Decoder& decoder, QSize box, int orientation, const Colours& colours)
 {
     QImage image = decoder.decode(swapsSides(orientation) ? box.transposed() : box);
     if (image.isNull())
         return {};
+    const PixelLayout layout = decoder.layout();
+    const bool cmyk = layout == PixelLayout::InvertedCmyk;
+    if (cmyk)
+        image = colours.toScreen(std::move(image), layout);
     image = turned(std::move(image), orientation);
     if (image.size() != box)
         image = image.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!cmyk)
+        image = colours.toScreen(std::move(image), layout);
     return image;
 }
 
-QImage thumbnailForBox(const ExifSummary& exif, QSize box, const std::stop_token& stop)
+QImage thumbnailForBox(const ExifSummary& exif, QSize box, const std::stop_token& stop,
+                       const Colours& colours)
 {
     QByteArray bytes = exif.thumbnail;
     QBuffer buffer(&bytes);
@@ -465,7 +551,7 @@ QImage thumbnailForBox(const ExifSummary& exif, QSize box, const std::stop_token
     if (!decoder.readHeader(false) || decoder.pixels() > maxThumbnailPixels ||
         !decoder.fitsInBytes(bytes.size()))
         return {};
-    return pictureForBox(decoder, box, exif.orientation);
+    return pictureForBox(decoder, box, exif.orientation, colours);
 }
 
 bool fitsTheCeiling(Decoder& decoder, qint64 fileSize)
@@ -490,8 +576,11 @@ DecodedPicture decodePicture(QIODevice& device, qint64 size, QSize box,
         return decoded;
 
     const ExifSummary exif = decoder.exif();
+    ColourTransforms ownTransforms;
+    const Colours colours{options.colours != nullptr ? *options.colours : ownTransforms,
+                          decoder.profile(), options.screenProfile};
     if (options.thumbnailReady && !exif.thumbnail.isEmpty()) {
-        const QImage thumbnail = thumbnailForBox(exif, box, stop);
+        const QImage thumbnail = thumbnailForBox(exif, box, stop, colours);
         if (!thumbnail.isNull())
             options.thumbnailReady(thumbnail);
     }
@@ -502,7 +591,7 @@ DecodedPicture decodePicture(QIODevice& device, qint64 size, QSize box,
     decoded.stopped = stop.stop_requested();
     if (decoded.stopped)
         return decoded;
-    QImage picture = pictureForBox(decoder, box, exif.orientation);
+    QImage picture = pictureForBox(decoder, box, exif.orientation, colours);
     decoded.stopped = stop.stop_requested();
     if (!decoded.stopped)
         decoded.picture = std::move(picture);

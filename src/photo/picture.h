@@ -1,7 +1,9 @@
 #pragma once
 
+#include "colour_transform.h"
 #include "platform/file_stamp.h"
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QImage>
 #include <QSize>
@@ -79,6 +81,12 @@ struct PictureLoadOptions
     std::function<void(const QImage&)> thumbnailReady;
     // Shared with the decodes that run beside this one; none: no sharing.
     DecodeMemory* memory = nullptr;
+    // The colour profile of the screen the picture is shown on (ICC bytes);
+    // none: sRGB.
+    QByteArray screenProfile;
+    // The colour conversions, shared with the other decodes; none: made for
+    // this load alone.
+    ColourTransforms* colours = nullptr;
 };
 
 // A picture as loadPicture gives it, and the stamp of the file it was read
@@ -94,7 +102,11 @@ struct StampedPicture
 // Loads the picture of a JPEG file for a box of `box` pixels (device pixels,
 // for a sharp picture on a dense screen). The picture is decoded at about the
 // box size (a camera photo need not be decoded whole), turned as its EXIF
-// orientation says, and stretched to exactly `box`. Gives a null picture when
+// orientation says, and stretched to exactly `box`. Its colours, and its
+// thumbnail's, are converted from the photo's colour profile (sRGB where it
+// has none, or one that cannot be used) into the screen's, as browsers show
+// the photo; an sRGB photo on an sRGB screen is given as decoded, in
+// Format_RGB32 (Format_Grayscale8 for a grey one). Gives a null picture when
 // the file cannot be shown: it is missing, empty, no JPEG as the decoder
 // judges it, cut short inside its picture (a file that lacks only its end
 // marker is shown), larger than the figures above, or claims a size beyond

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QWindow>
 #include <QtGlobal>
 #include <array>
 
@@ -103,7 +104,8 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
                   this, [this, delivery = std::move(delivery)] { receivePicture(delivery); },
                   Qt::QueuedConnection);
           },
-          std::move(decode))
+          std::move(decode)),
+      screenProfiles_(platform::desktopScreenProfiles())
 {
     setWindowTitle(platform::programName);
     setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
@@ -450,7 +452,38 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    watchScreen();
     askAboutJournalWhenShown();
+}
+
+void MainWindow::useScreenProfiles(std::unique_ptr<platform::ScreenProfiles> profiles)
+{
+    screenProfiles_ = std::move(profiles);
+    watchingScreen_ = false;
+    if (windowHandle() != nullptr && isVisible())
+        watchScreen();
+}
+
+// Once the window has its place on a screen; a move to another screen, or
+// the desktop's word of another profile, takes it again.
+void MainWindow::watchScreen()
+{
+    if (!watchingScreen_) {
+        watchingScreen_ = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::takeScreenProfile,
+                Qt::UniqueConnection);
+        screenProfiles_->watch([this] { takeScreenProfile(); });
+    }
+    takeScreenProfile();
+}
+
+void MainWindow::takeScreenProfile()
+{
+    QWindow* window = windowHandle();
+    if (window == nullptr)
+        return;
+    if (pictures_.setScreenProfile(screenProfiles_->profileFor(*window)) && !album_.isEmpty())
+        requestPicture();
 }
 
 void MainWindow::showCurrentPhoto()

@@ -5,6 +5,7 @@
 #include "journal_keeper.h"
 #include "picture_loader.h"
 #include "platform/dialogs.h"
+#include "platform/screen_profile.h"
 
 #include <QMainWindow>
 #include <filesystem>
@@ -53,6 +54,9 @@ public:
     // looks at it; on from the start. Off, every show decodes its photo: the
     // benchmarks' measure of a window that does not look ahead.
     void setLookingAhead(bool on);
+    // Where the screen's colour profile comes from: the desktop's unless
+    // told otherwise. Taken at once when the window is shown.
+    void useScreenProfiles(std::unique_ptr<platform::ScreenProfiles> profiles);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,6 +97,10 @@ private:
     void showCurrentData();
     void requestPicture();
     void receivePicture(const PictureLoader::Delivery& delivery);
+    // The pictures follow the screen's colour profile: shown again in
+    // another one.
+    void watchScreen();
+    void takeScreenProfile();
     void setPicture(const QImage& picture);
     std::vector<QString> neighbourPaths() const;
     void storeShownPhoto();
@@ -129,4 +137,7 @@ private:
     JournalKeeper journal_;
     // Last, so that its workers stop before the window's parts go.
     PictureLoader pictures_;
+    // After it: no change of profile reaches the loader once it stops.
+    std::unique_ptr<platform::ScreenProfiles> screenProfiles_;
+    bool watchingScreen_ = false;
 };

@@ -107,6 +107,19 @@ void PictureLoader::setEnabled(bool enabled)
     enabled_ = enabled;
 }
 
+bool PictureLoader::setScreenProfile(const QByteArray& profile)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (profile == screenProfile_)
+            return false;
+    }
+    forget();
+    const std::lock_guard lock(mutex_);
+    screenProfile_ = profile;
+    return true;
+}
+
 void PictureLoader::work()
 {
     std::unique_lock lock(mutex_);
@@ -134,6 +147,8 @@ void PictureLoader::work()
         photo::PictureLoadOptions options;
         options.stop = job->stop.get_token();
         options.memory = &memory_;
+        options.screenProfile = screenProfile_;
+        options.colours = &colours_;
         options.thumbnailReady = [this, job](const QImage& thumbnail) {
             const std::lock_guard lock(mutex_);
             job->thumbnail = thumbnail;

@@ -3,6 +3,7 @@
 #include "photo/picture.h"
 #include "platform/file_stamp.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -26,7 +27,8 @@
 // the same stamp. A decode that is no longer wanted (the user moved on, and
 // it is no neighbour) is stopped. The workers only turn files into pictures;
 // they never see the album or a widget. Keeps at most three pictures: the
-// shown one and two neighbours.
+// shown one and two neighbours. The workers also convert the pictures into
+// the screen's colours, with conversions they share.
 class PictureLoader
 {
 public:
@@ -83,6 +85,11 @@ public:
     // the start; the benchmarks measure the window without it.
     void setEnabled(bool enabled);
 
+    // The colour profile of the screen that shows the pictures (ICC bytes;
+    // none: sRGB). Another one drops every picture and stops every decode,
+    // as forget() does; true then, and the window shows its photo again.
+    bool setScreenProfile(const QByteArray& profile);
+
 private:
     struct Prepared
     {
@@ -117,12 +124,14 @@ private:
     const Deliver deliver_;
     const Decoder decode_;
     photo::DecodeMemory memory_;
+    photo::ColourTransforms colours_;
     std::mutex mutex_;
     // No waits on a stop token: their callbacks can hang as they are removed
     // with mingw-w64's GCC 12 library; `closing_` ends the workers instead.
     std::condition_variable changed_;
     bool enabled_ = true;
     bool closing_ = false;
+    QByteArray screenProfile_;
     std::uint64_t shows_ = 0;
     QString shown_;
     std::vector<QString> neighbours_;

@@ -1,7 +1,8 @@
 // The show's reading on arbitrary bytes as a photo: the decoder's hooks (the
 // slices, the byte limits, the EXIF block kept for the turn and the
-// thumbnail, the end) must never read outside what they are given, and a
-// picture, when there is one, is exactly the box.
+// thumbnail, the colour profile joined from its pieces and converted with,
+// the end) must never read outside what they are given, and a picture, when
+// there is one, is exactly the box.
 
 #include "fuzz_check.h"
 #include "photo/picture.h"

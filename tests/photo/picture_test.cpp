@@ -350,9 +350,11 @@ TEST_P(HugeFile, IsRefusedWithoutBeingReadWhole)
     folder.enter();
     std::stop_source never;
     int thumbnails = 0;
-    const photo::StampedPicture loaded = photo::loadStampedPicture(
-        QStringLiteral("disk.jpg"), box,
-        {never.get_token(), [&](const QImage&) { ++thumbnails; }, nullptr});
+    photo::PictureLoadOptions options;
+    options.stop = never.get_token();
+    options.thumbnailReady = [&](const QImage&) { ++thumbnails; };
+    const photo::StampedPicture loaded =
+        photo::loadStampedPicture(QStringLiteral("disk.jpg"), box, options);
     EXPECT_TRUE(loaded.picture.isNull());
     EXPECT_FALSE(loaded.stopped);
     EXPECT_EQ(thumbnails, 0);

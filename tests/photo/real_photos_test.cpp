@@ -23,12 +23,16 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 #include <algorithm>
+#include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <jpeglib.h>
+#include <lcms2.h>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -294,6 +298,144 @@ void checkPictureData(const Photo& photo, const QByteArray& copy)
         }
     EXPECT_TRUE(copy.sliced(*copyHead.firstScan) == expected)
         << photo.name << ": the copy's picture data differ from the photo's";
+}
+
+// The colour profile that libjpeg joins from the file's APP2 segments; none where it finds none.
+QByteArray profileOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    // The files djpeg decodes cleanly are the only ones asked about.
+    errors.error_exit = [](j_common_ptr) { std::abort(); };
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    JOCTET* data = nullptr;
+    unsigned int length = 0;
+    QByteArray profile;
+    if (jpeg_read_icc_profile(&info, &data, &length))
+        profile = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+    std::free(data);
+    jpeg_destroy_decompress(&info);
+    return profile;
+}
+
+// djpeg's picture at an eighth of its size, as Format_RGB32: what the program decodes for a
+// box of that size. djpeg writes a grey photo as PGM.
+struct DjpegPicture
+{
+    QImage picture;
+    bool grey = false;
+};
+
+DjpegPicture djpegEighth(const QString& path)
+{
+    QProcess djpeg;
+    djpeg.start(QStringLiteral("djpeg"),
+                {QStringLiteral("-scale"), QStringLiteral("1/8"), QStringLiteral("-pnm"), path});
+    if (!djpeg.waitForFinished(60'000) || djpeg.exitCode() != 0)
+        return {};
+    const QByteArray pnm = djpeg.readAllStandardOutput();
+    return {QImage::fromData(pnm).convertToFormat(QImage::Format_RGB32), pnm.startsWith("P5")};
+}
+
+// `picture` from the colours of `profile` into sRGB, as littlecms converts them; null when
+// littlecms cannot (another colour space than the picture's, a broken profile).
+QImage inSrgb(const QImage& picture, const QByteArray& profile, bool grey)
+{
+    cmsHPROFILE source =
+        cmsOpenProfileFromMem(profile.constData(), static_cast<cmsUInt32Number>(profile.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const cmsColorSpaceSignature space = grey ? cmsSigGrayData : cmsSigRgbData;
+    cmsHTRANSFORM transform =
+        source != nullptr && cmsGetColorSpace(source) == space
+            ? cmsCreateTransform(source, grey ? TYPE_GRAY_8 : TYPE_BGRA_8, srgb, TYPE_BGRA_8,
+                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_COPY_ALPHA)
+            : nullptr;
+    QImage converted;
+    if (transform != nullptr) {
+        const QImage input = grey ? picture.convertToFormat(QImage::Format_Grayscale8) : picture;
+        converted = QImage(picture.size(), QImage::Format_RGB32);
+        converted.fill(0xFFFFFFFFU);
+        for (int y = 0; y < picture.height(); ++y)
+            cmsDoTransform(transform, input.constScanLine(y), converted.scanLine(y),
+                           static_cast<cmsUInt32Number>(picture.width()));
+        cmsDeleteTransform(transform);
+    }
+    if (source != nullptr)
+        cmsCloseProfile(source);
+    cmsCloseProfile(srgb);
+    return converted;
+}
+
+// The largest difference of a channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (const int shift : {0, 8, 16})
+                largest = std::max(largest, std::abs(int((a.pixel(x, y) >> shift) & 0xFF) -
+                                                     int((b.pixel(x, y) >> shift) & 0xFF)));
+    return largest;
+}
+
+// The photos that carry an RGB or grey profile, decoded by djpeg and converted by littlecms
+// into sRGB, against the program's picture for a box of djpeg's size (in any of the turns that
+// EXIF may ask for): the same but for littlecms's rounding.
+TEST(RealPhotos, PhotosWithProfilesAreShownAsDjpegAndLittlecmsShowThem)
+{
+    const char* corpus = std::getenv("MIRAMIDO_TEST_PHOTOS");
+    if (corpus == nullptr || *corpus == '\0')
+        GTEST_SKIP() << "MIRAMIDO_TEST_PHOTOS names no folder of test photos "
+                        "(scripts/fetch-test-photos.sh fetches them)";
+    int compared = 0;
+    int converted = 0;
+    for (QDirIterator it(QString::fromLocal8Bit(corpus), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/logs/")) || runDjpeg(path).status != 0 ||
+            overPixelCeiling(readHead(readFile(path))))
+            continue;
+        const QByteArray profile = profileOf(path);
+        if (profile.isEmpty())
+            continue;
+        const auto [decoded, grey] = djpegEighth(path);
+        if (decoded.isNull())
+            continue; // CMYK: djpeg writes no PNM of it
+        const QImage expected = inSrgb(decoded, profile, grey);
+        if (expected.isNull())
+            continue;
+        QImage shown = photo::loadPicture(path, decoded.size());
+        if (shown.isNull())
+            shown = photo::loadPicture(path, decoded.size().transposed());
+        ASSERT_FALSE(shown.isNull()) << path.toStdString();
+        shown = shown.convertToFormat(QImage::Format_RGB32);
+        int closest = 256;
+        for (const QImage& turn :
+             {expected, expected.mirrored(true, false), expected.mirrored(false, true),
+              expected.mirrored(true, true), expected.transformed(QTransform().rotate(90)),
+              expected.transformed(QTransform().rotate(270)),
+              expected.transformed(QTransform().rotate(90)).mirrored(true, false),
+              expected.transformed(QTransform().rotate(270)).mirrored(true, false)}) {
+            if (turn.size() == shown.size())
+                closest = std::min(closest, largestDifference(turn, shown));
+        }
+        EXPECT_LE(closest, 1) << path.toStdString() << ": colours apart from djpeg and littlecms";
+        ++compared;
+        if (largestDifference(expected, decoded) > 1)
+            ++converted;
+    }
+    std::cout << compared << " photos with a colour profile compared, " << converted
+              << " of them in colours other than sRGB's\n";
+    EXPECT_GT(compared, 0) << "no photo with a colour profile in " << corpus;
 }
 
 TEST(RealPhotos, ShownAsDjpegDecodesThemAndCopiedWithoutGps)

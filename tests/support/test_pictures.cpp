@@ -57,6 +57,22 @@ QByteArray withExif(const QByteArray& jpeg, const QByteArray& tiff)
 
 } // namespace
 
+QByteArray withProfile(const QByteArray& jpeg, const QByteArray& profile, qsizetype pieceBytes)
+{
+    const auto pieces = static_cast<int>((profile.size() + pieceBytes - 1) / pieceBytes);
+    QByteArray segments;
+    for (int piece = 0; piece < pieces; ++piece) {
+        const QByteArray data = profile.mid(piece * pieceBytes, pieceBytes);
+        segments.append("\xFF\xE2", 2);
+        put16(segments, 2 + 14 + static_cast<int>(data.size()));
+        segments.append(QByteArray("ICC_PROFILE\0", 12));
+        segments.append(static_cast<char>(piece + 1));
+        segments.append(static_cast<char>(pieces));
+        segments.append(data);
+    }
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
 QByteArray withPosition(const QByteArray& jpeg)
 {
     QByteArray tiff("MM\0*\0\0\0\x08", 8);                         // IFD0 right after the header

@@ -24,5 +24,11 @@ QByteArray withExifThumbnail(const QByteArray& jpeg, int orientation, const QByt
 // Puts an EXIF segment with a GPS block (a latitude) right after SOI.
 QByteArray withPosition(const QByteArray& jpeg);
 
+// Puts the colour profile `profile` right after SOI, in APP2 "ICC_PROFILE"
+// segments of at most `pieceBytes` of it each, as editors and cameras
+// store it.
+QByteArray withProfile(const QByteArray& jpeg, const QByteArray& profile,
+                       qsizetype pieceBytes = 65519);
+
 // Near enough for a colour that went through JPEG compression.
 bool nearColour(QColor a, QColor b);

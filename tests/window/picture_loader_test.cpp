@@ -51,7 +51,7 @@ public:
             options.thumbnailReady(filled(size, thumbnailColourOf(name)));
         if (name.startsWith(QLatin1String("bad")))
             return {{}, platform::fileStamp(name)};
-        return {filled(size, colourOf(name)), platform::fileStamp(name)};
+        return {filled(size, colourOf(name + options.screenProfile)), platform::fileStamp(name)};
     }
     void giveThumbnail(const QString& name) { thumbnails_.insert(name); }
 
@@ -194,6 +194,27 @@ TEST_F(Loader, PictureOfAnotherBoxSizeOrAChangedFileIsDecodedAgain)
     EXPECT_TRUE(loader->show("c.jpg", {"b.jpg"}, box).picture.isNull());
     loader->waitUntilIdle();
     EXPECT_EQ(decoder.decodes("c.jpg"), decodedBefore + 1);
+}
+
+TEST_F(Loader, PicturesComeInTheScreensColoursAndAnotherScreenDecodesThemAgain)
+{
+    start();
+    EXPECT_FALSE(loader->setScreenProfile({})) << "none is sRGB, as from the start";
+    pictureOf(loader->show("a.jpg", {"b.jpg"}, box));
+    loader->waitUntilIdle();
+
+    EXPECT_TRUE(loader->setScreenProfile("wide gamut"));
+    const PictureLoader::Shown again = loader->show("a.jpg", {"b.jpg"}, box);
+    EXPECT_TRUE(again.picture.isNull()) << "converted for the other screen";
+    EXPECT_EQ(pictureOf(again).pixel(0, 0), colourOf("a.jpgwide gamut"));
+    loader->waitUntilIdle();
+    EXPECT_EQ(decoder.decodes("a.jpg"), 2);
+    EXPECT_EQ(decoder.decodes("b.jpg"), 2);
+
+    EXPECT_FALSE(loader->setScreenProfile("wide gamut"));
+    EXPECT_EQ(loader->show("b.jpg", {"a.jpg"}, box).picture.pixel(0, 0),
+              colourOf("b.jpgwide gamut"))
+        << "the same screen keeps what was prepared";
 }
 
 TEST_F(Loader, ShowOfAPhotoBeingPreparedTakesThatDecodeInsteadOfASecondOne)

@@ -5,6 +5,9 @@
 #include "window_fixture.h"
 
 #include <QAccessible>
+#include <QFile>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -43,6 +46,58 @@ TEST_F(Picture, ScreenReadersNameTheShownPhotoAndTheCommentBox)
     QAccessibleInterface* comment = QAccessible::queryAccessibleInterface(ui->commentEdit);
     ASSERT_NE(comment, nullptr);
     EXPECT_EQ(comment->text(QAccessible::Name), QStringLiteral("コメント"));
+}
+
+// The profile that the fake desktop names, and the window's watch of it.
+struct NamedProfile
+{
+    QByteArray profile;
+    std::function<void()> changed;
+};
+
+class FakeScreenProfiles : public platform::ScreenProfiles
+{
+public:
+    explicit FakeScreenProfiles(NamedProfile& named) : named_(named) {}
+    QByteArray profileFor(QWindow&) override { return named_.profile; }
+    void watch(std::function<void()> changed) override { named_.changed = std::move(changed); }
+
+private:
+    NamedProfile& named_;
+};
+
+QImage decodedFor(const QString& path, const QByteArray& screenProfile)
+{
+    photo::PictureLoadOptions options;
+    options.screenProfile = screenProfile;
+    return photo::loadStampedPicture(path, box, options).picture;
+}
+
+TEST_F(Picture, FollowsTheScreenProfileThatTheDesktopNames)
+{
+    QFile adobe(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
+    ASSERT_TRUE(adobe.open(QIODevice::ReadOnly)) << "scripts/setup.sh test installs it";
+    const QByteArray wideScreen = adobe.readAll();
+    writePhotos({{"DSC0001.JPG", QColor(230, 40, 30)}});
+    startWith("DSC0001.JPG");
+    const QImage plain = decodedFor(photoPath("DSC0001.JPG"), {});
+    const QImage onWideScreen = decodedFor(photoPath("DSC0001.JPG"), wideScreen);
+    ASSERT_NE(plain, onWideScreen);
+    const auto shown = [&] {
+        window->waitForShownPicture();
+        return ui->pictureLabel->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(shown(), plain);
+
+    NamedProfile named{wideScreen, {}};
+    window->useScreenProfiles(std::make_unique<FakeScreenProfiles>(named));
+    showActive();
+    EXPECT_EQ(shown(), onWideScreen) << "taken when the window is shown";
+
+    named.profile.clear();
+    ASSERT_TRUE(named.changed);
+    named.changed();
+    EXPECT_EQ(shown(), plain) << "taken again when the desktop names another";
 }
 
 } // namespace

@@ -1,0 +1,553 @@
+// A photo's colours as colour-managed browsers show them: charts of flat
+// patches written in several colour spaces with their profiles embedded,
+// each shown patch against littlecms's own conversion of the patch's values
+// into the screen's profile; the profiles that cannot be used, shown as an
+// untagged photo; sRGB photos as decoded.
+
+#include "photo/picture.h"
+#include "support/test_pictures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <algorithm>
+#include <array>
+#include <cstdio> // jpeglib.h needs FILE
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <jpeglib.h>
+#include <lcms2.h>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct ProfileCloser
+{
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+
+struct TransformDeleter
+{
+    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+using Transform = std::unique_ptr<void, TransformDeleter>;
+
+QByteArray saved(const Profile& profile)
+{
+    cmsUInt32Number size = 0;
+    if (!profile || !cmsSaveProfileToMem(profile.get(), nullptr, &size))
+        throw std::runtime_error("cannot save a profile");
+    QByteArray bytes(static_cast<qsizetype>(size), '\0');
+    cmsSaveProfileToMem(profile.get(), bytes.data(), &size);
+    return bytes;
+}
+
+Profile opened(const QByteArray& bytes)
+{
+    return Profile(
+        cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size())));
+}
+
+// Debian's profiles, from the test set-up's packages. Wine sees the host's
+// files on its drive Z:.
+QByteArray systemProfile(const QString& path)
+{
+#ifdef _WIN32
+    QFile file(QStringLiteral("Z:") + path);
+#else
+    QFile file(path);
+#endif
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing " + path.toStdString() + ": run scripts/setup.sh test");
+    return file.readAll();
+}
+
+// Apple's Display P3, which iPhones write: P3's primaries, D65, sRGB's curve.
+QByteArray displayP3()
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    const std::array<cmsFloat64Number, 5> srgbCurve{2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92,
+                                                    0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve.data());
+    std::array<cmsToneCurve*, 3> curves{curve, curve, curve};
+    const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves.data()));
+    cmsFreeToneCurve(curve);
+    return saved(profile);
+}
+
+QByteArray greyGamma18()
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
+    const Profile profile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+    cmsFreeToneCurve(curve);
+    return saved(profile);
+}
+
+int sampleThrough(const cmsUInt16Number in[], cmsUInt16Number out[], void* transform)
+{
+    cmsDoTransform(transform, in, out, 1);
+    return TRUE;
+}
+
+// The matrix profile `matrix` as a table profile: its colours sampled into a
+// grid that maps RGB to Lab, as profiling software writes them.
+QByteArray asTable(const QByteArray& matrix)
+{
+    const Profile source = opened(matrix);
+    const Profile lab(cmsCreateLab4Profile(nullptr));
+    const Transform toLab(cmsCreateTransform(source.get(), TYPE_RGB_16, lab.get(), TYPE_Lab_16,
+                                             INTENT_RELATIVE_COLORIMETRIC, 0));
+    const Profile table(cmsCreateProfilePlaceholder(nullptr));
+    cmsSetProfileVersion(table.get(), 4.3);
+    cmsSetDeviceClass(table.get(), cmsSigDisplayClass);
+    cmsSetColorSpace(table.get(), cmsSigRgbData);
+    cmsSetPCS(table.get(), cmsSigLabData);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 33, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(grid, sampleThrough, toLab.get(), 0);
+    // Curves on either side, as the format asks: none that change anything.
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, grid);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(table.get(), cmsSigAToB0Tag, pipeline);
+    cmsWriteTag(table.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipelineFree(pipeline);
+    return saved(table);
+}
+
+enum class Space
+{
+    Rgb,
+    Grey,
+    Cmyk, // stored inverted, as Adobe's programs write it
+    Ycck,
+};
+
+int channelsOf(Space space)
+{
+    return space == Space::Rgb ? 3 : space == Space::Grey ? 1 : 4;
+}
+
+// Twelve patches, each a colour in the photo's own space: the primaries and
+// their mixes, greys, a skin tone, foliage, a violet; for CMYK, each ink, their
+// overprints, tints, rich black.
+std::vector<std::vector<uchar>> patchesOf(Space space)
+{
+    switch (space) {
+    case Space::Rgb:
+        return {{255, 0, 0},   {0, 255, 0},     {0, 0, 255},     {0, 255, 255},
+                {255, 0, 255}, {255, 255, 0},   {255, 255, 255}, {128, 128, 128},
+                {32, 32, 32},  {200, 150, 120}, {60, 120, 60},   {90, 60, 160}};
+    case Space::Grey:
+        return {{0}, {16}, {40}, {64}, {90}, {110}, {128}, {150}, {180}, {210}, {235}, {255}};
+    case Space::Cmyk:
+    case Space::Ycck:
+        break;
+    }
+    return {{255, 0, 0, 0},  {0, 255, 0, 0},   {0, 0, 255, 0},   {0, 0, 0, 255},
+            {0, 0, 0, 0},    {255, 255, 0, 0}, {0, 255, 255, 0}, {255, 0, 255, 0},
+            {64, 64, 64, 0}, {20, 60, 90, 10}, {128, 0, 0, 128}, {160, 120, 120, 255}};
+}
+
+constexpr int patchSide = 32;
+constexpr int columns = 4;
+constexpr int rows = 3;
+const QSize chartSize(columns* patchSide, rows* patchSide);
+
+QPoint patchCentre(int patch)
+{
+    return {(patch % columns) * patchSide + patchSide / 2,
+            (patch / columns) * patchSide + patchSide / 2};
+}
+
+// The chart as a JPEG that libjpeg writes, at quality 95.
+QByteArray chart(Space space)
+{
+    const std::vector<std::vector<uchar>> patches = patchesOf(space);
+    const int channels = channelsOf(space);
+    std::vector<uchar> samples;
+    for (int y = 0; y < chartSize.height(); ++y) {
+        for (int x = 0; x < chartSize.width(); ++x) {
+            for (const uchar value :
+                 patches[static_cast<std::size_t>(y / patchSide * columns + x / patchSide)]) {
+                const bool inverted = space == Space::Cmyk || space == Space::Ycck;
+                samples.push_back(inverted ? static_cast<uchar>(255 - value) : value);
+            }
+        }
+    }
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(chartSize.width());
+    info.image_height = static_cast<JDIMENSION>(chartSize.height());
+    info.input_components = channels;
+    info.in_color_space = space == Space::Rgb    ? JCS_RGB
+                          : space == Space::Grey ? JCS_GRAYSCALE
+                                                 : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    if (space == Space::Ycck)
+        jpeg_set_colorspace(&info, JCS_YCCK);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = samples.data() + std::size_t{info.next_scanline} *
+                                            static_cast<std::size_t>(chartSize.width() * channels);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
+    std::free(out);
+    return bytes;
+}
+
+photo::DecodedPicture shown(QByteArray jpeg, const QByteArray& screenProfile = {},
+                            photo::PictureLoadOptions options = {})
+{
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    options.screenProfile = screenProfile;
+    return photo::decodePicture(buffer, jpeg.size(), chartSize, options);
+}
+
+// The average of a patch's middle, away from its edges' compression.
+std::array<double, 3> patchColour(const QImage& picture, int patch)
+{
+    const QPoint centre = patchCentre(patch);
+    std::array<double, 3> sum{};
+    int count = 0;
+    for (int y = centre.y() - 8; y < centre.y() + 8; ++y) {
+        for (int x = centre.x() - 8; x < centre.x() + 8; ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            sum[0] += qRed(pixel);
+            sum[1] += qGreen(pixel);
+            sum[2] += qBlue(pixel);
+            ++count;
+        }
+    }
+    for (double& channel : sum)
+        channel /= count;
+    return sum;
+}
+
+struct DeltaE
+{
+    double mean = 0;
+    double largest = 0;
+};
+
+// Delta E 1976 between the shown patches and littlecms's conversion of
+// their values from `photoProfile` into `screenProfile` (none: sRGB), both
+// seen through the screen's profile.
+DeltaE deltaE(const QImage& picture, Space space, const QByteArray& photoProfile,
+              const QByteArray& screenProfile)
+{
+    const Profile source = opened(photoProfile);
+    const Profile screen =
+        screenProfile.isEmpty() ? Profile(cmsCreate_sRGBProfile()) : opened(screenProfile);
+    const Profile lab(cmsCreateLab4Profile(nullptr));
+    const cmsUInt32Number format = space == Space::Rgb    ? TYPE_RGB_8
+                                   : space == Space::Grey ? TYPE_GRAY_8
+                                                          : TYPE_CMYK_8;
+    const Transform convert(cmsCreateTransform(source.get(), format, screen.get(), TYPE_RGB_8,
+                                               INTENT_RELATIVE_COLORIMETRIC, 0));
+    const Transform screenToLab(cmsCreateTransform(screen.get(), TYPE_RGB_DBL, lab.get(),
+                                                   TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0));
+    if (!convert || !screenToLab)
+        throw std::runtime_error("littlecms cannot convert the chart");
+    const std::vector<std::vector<uchar>> patches = patchesOf(space);
+    DeltaE result;
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        std::array<uchar, 3> wanted{};
+        cmsDoTransform(convert.get(), patches[i].data(), wanted.data(), 1);
+        const std::array<double, 3> got = patchColour(picture, static_cast<int>(i));
+        std::array<double, 3> wantedUnit{};
+        std::array<double, 3> gotUnit{};
+        for (std::size_t c = 0; c < 3; ++c) {
+            wantedUnit[c] = wanted[c] / 255.0;
+            gotUnit[c] = got[c] / 255.0;
+        }
+        cmsCIELab wantedLab{};
+        cmsCIELab gotLab{};
+        cmsDoTransform(screenToLab.get(), wantedUnit.data(), &wantedLab, 1);
+        cmsDoTransform(screenToLab.get(), gotUnit.data(), &gotLab, 1);
+        const double difference = cmsDeltaE(&wantedLab, &gotLab);
+        result.mean += difference / static_cast<double>(patches.size());
+        result.largest = std::max(result.largest, difference);
+    }
+    return result;
+}
+
+struct ProfileCase
+{
+    const char* what;
+    Space space;
+    QByteArray (*profile)();
+};
+
+struct ScreenCase
+{
+    const char* what;
+    QByteArray (*profile)();
+};
+
+QByteArray noProfile()
+{
+    return {};
+}
+
+const std::vector<ProfileCase> photoProfiles{
+    {"display_p3", Space::Rgb, displayP3},
+    {"adobe_rgb", Space::Rgb,
+     [] { return systemProfile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc")); }},
+    {"adobe_rgb_as_table", Space::Rgb,
+     [] {
+         return asTable(
+             systemProfile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc")));
+     }},
+    {"prophoto", Space::Rgb,
+     [] { return systemProfile(QStringLiteral("/usr/share/color/icc/colord/ProPhotoRGB.icc")); }},
+    {"wide_gamut", Space::Rgb,
+     [] { return systemProfile(QStringLiteral("/usr/share/color/icc/colord/WideGamutRGB.icc")); }},
+    {"eci_rgb_v2_lstar", Space::Rgb,
+     [] { return systemProfile(QStringLiteral("/usr/share/color/icc/colord/ECI-RGBv2.icc")); }},
+    {"cmyk", Space::Cmyk,
+     [] {
+         return systemProfile(QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc"));
+     }},
+    {"ycck", Space::Ycck,
+     [] {
+         return systemProfile(QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc"));
+     }},
+    {"grey_gamma_1_8", Space::Grey, greyGamma18},
+};
+
+const std::vector<ScreenCase> screens{
+    {"plain_screen", noProfile},
+    {"display_p3_screen", displayP3},
+    {"adobe_rgb_screen",
+     [] { return systemProfile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc")); }},
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+void PrintTo(const ScreenCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ColourChart : public ::testing::TestWithParam<std::tuple<ProfileCase, ScreenCase>>
+{
+};
+
+TEST_P(ColourChart, PatchesAreShownAsLittlecmsConvertsThem)
+{
+    const auto& [photoCase, screenCase] = GetParam();
+    const QByteArray profile = photoCase.profile();
+    const QByteArray screen = screenCase.profile();
+    const photo::DecodedPicture decoded =
+        shown(withProfile(chart(photoCase.space), profile), screen);
+    ASSERT_EQ(decoded.picture.size(), chartSize);
+    // Format_RGB32's fourth byte is 0xFF, as Qt's painting takes it.
+    ASSERT_EQ(decoded.picture.format(), QImage::Format_RGB32);
+    for (int y = 0; y < chartSize.height(); ++y)
+        for (int x = 0; x < chartSize.width(); ++x)
+            ASSERT_EQ(decoded.picture.constScanLine(y)[x * 4 + 3], 0xFF) << "at " << x << ", " << y;
+    const DeltaE difference = deltaE(decoded.picture, photoCase.space, profile, screen);
+    std::cout << photoCase.what << " on " << screenCase.what << ": delta E mean " << difference.mean
+              << ", largest " << difference.largest << '\n';
+    EXPECT_LT(difference.mean, 3);
+    EXPECT_LT(difference.largest, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ColourChart,
+                         ::testing::Combine(::testing::ValuesIn(photoProfiles),
+                                            ::testing::ValuesIn(screens)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).what) + "_on_" +
+                                    std::get<1>(info.param).what;
+                         });
+
+TEST(ColourProfile, ThumbnailIsShownInThePhotosColoursToo)
+{
+    const QByteArray profile =
+        systemProfile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
+    // Cameras write the thumbnail in the photo's colours, without a profile
+    // of its own.
+    const QByteArray photo =
+        withProfile(withExifThumbnail(chart(Space::Rgb), 1, chart(Space::Rgb)), profile);
+    QImage thumbnail;
+    photo::PictureLoadOptions options;
+    options.thumbnailReady = [&](const QImage& given) { thumbnail = given; };
+    const photo::DecodedPicture decoded = shown(photo, {}, options);
+    ASSERT_EQ(thumbnail.size(), chartSize);
+    ASSERT_EQ(decoded.picture.size(), chartSize);
+    for (const QImage& picture : {thumbnail, decoded.picture}) {
+        const DeltaE difference = deltaE(picture, Space::Rgb, profile, {});
+        EXPECT_LT(difference.mean, 3);
+        EXPECT_LT(difference.largest, 6);
+    }
+}
+
+// The same pixels as an untagged photo's, not one converted: sRGB profiles
+// of several makers, and a screen that is sRGB too.
+TEST(ColourProfile, SrgbPhotosAreShownAsUntaggedOnes)
+{
+    const QImage untagged = shown(chart(Space::Rgb)).picture;
+    ASSERT_FALSE(untagged.isNull());
+    const QByteArray littlecms = saved(Profile(cmsCreate_sRGBProfile()));
+    const QByteArray colord = systemProfile(QStringLiteral("/usr/share/color/icc/colord/sRGB.icc"));
+    for (const auto& [photoProfile, screenProfile] :
+         {std::pair{littlecms, QByteArray()}, std::pair{colord, QByteArray()},
+          std::pair{QByteArray(), colord}, std::pair{colord, littlecms}}) {
+        EXPECT_EQ(shown(withProfile(chart(Space::Rgb), photoProfile), screenProfile).picture,
+                  untagged);
+    }
+    // A grey photo stays one byte a pixel.
+    EXPECT_EQ(shown(chart(Space::Grey)).picture.format(), QImage::Format_Grayscale8);
+}
+
+// The APP2 segments of `jpeg` after SOI, each a piece of its profile.
+std::vector<QByteArray> pieces(const QByteArray& jpeg)
+{
+    std::vector<QByteArray> found;
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && jpeg[at + 1] == '\xE2';) {
+        const int length =
+            (static_cast<uchar>(jpeg[at + 2]) << 8) | static_cast<uchar>(jpeg[at + 3]);
+        found.push_back(jpeg.mid(at, 2 + length));
+        at += 2 + length;
+    }
+    return found;
+}
+
+QByteArray adobeRgb()
+{
+    return systemProfile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
+}
+
+// A profile in three pieces, changed by `change`.
+QByteArray withChangedPieces(const QByteArray& jpeg,
+                             void (*change)(std::vector<QByteArray>& pieces))
+{
+    const QByteArray profile = adobeRgb();
+    const QByteArray tagged = withProfile(jpeg, profile, profile.size() / 3 + 1);
+    std::vector<QByteArray> parts = pieces(tagged);
+    qsizetype length = 0;
+    for (const QByteArray& piece : parts)
+        length += piece.size();
+    change(parts);
+    QByteArray changed = tagged.left(2);
+    for (const QByteArray& piece : parts)
+        changed += piece;
+    return changed + tagged.mid(2 + length);
+}
+
+struct BrokenCase
+{
+    const char* what;
+    Space space;
+    QByteArray (*photo)(const QByteArray& jpeg);
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class BrokenProfile : public ::testing::TestWithParam<BrokenCase>
+{
+};
+
+TEST_P(BrokenProfile, PhotoIsShownAsAnUntaggedOne)
+{
+    const BrokenCase& c = GetParam();
+    const QImage untagged = shown(chart(c.space)).picture;
+    ASSERT_FALSE(untagged.isNull());
+    EXPECT_EQ(shown(c.photo(chart(c.space))).picture, untagged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, BrokenProfile,
+    ::testing::Values(
+        BrokenCase{
+            "garbage", Space::Rgb,
+            [](const QByteArray& jpeg) { return withProfile(jpeg, QByteArray(128, '\x11')); }},
+        BrokenCase{"cut_short", Space::Rgb,
+                   [](const QByteArray& jpeg) {
+                       const QByteArray profile = adobeRgb();
+                       return withProfile(jpeg, profile.left(profile.size() / 2));
+                   }},
+        BrokenCase{"a_piece_missing", Space::Rgb,
+                   [](const QByteArray& jpeg) {
+                       return withChangedPieces(jpeg, [](std::vector<QByteArray>& parts) {
+                           parts.erase(parts.begin() + 1);
+                       });
+                   }},
+        BrokenCase{"a_piece_numbered_twice", Space::Rgb,
+                   [](const QByteArray& jpeg) {
+                       return withChangedPieces(
+                           jpeg, [](std::vector<QByteArray>& parts) { parts[2][4 + 12] = '\x02'; });
+                   }},
+        BrokenCase{"larger_than_the_ceiling", Space::Rgb,
+                   [](const QByteArray& jpeg) {
+                       // Usable but for its size: littlecms reads what its
+                       // header says and leaves the rest.
+                       QByteArray profile = adobeRgb();
+                       profile.resize(photo::maxProfileBytes + 1, '\0');
+                       return withProfile(jpeg, profile);
+                   }},
+        BrokenCase{"cmyk_profile_on_an_rgb_photo", Space::Rgb,
+                   [](const QByteArray& jpeg) {
+                       return withProfile(
+                           jpeg, systemProfile(QStringLiteral(
+                                     "/usr/share/color/icc/ghostscript/default_cmyk.icc")));
+                   }},
+        BrokenCase{"lab_profile", Space::Rgb,
+                   [](const QByteArray& jpeg) {
+                       return withProfile(jpeg, saved(Profile(cmsCreateLab4Profile(nullptr))));
+                   }},
+        BrokenCase{"rgb_profile_on_a_grey_photo", Space::Grey,
+                   [](const QByteArray& jpeg) { return withProfile(jpeg, adobeRgb()); }},
+        BrokenCase{
+            "garbage_on_a_cmyk_photo", Space::Cmyk,
+            [](const QByteArray& jpeg) { return withProfile(jpeg, QByteArray(128, '\x11')); }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A conversion is made once for each pair of profiles, whichever decode asks
+// first, and reused by all.
+TEST(ColourTransforms, EachPairOfProfilesIsMadeOnceAndShared)
+{
+    photo::ColourTransforms transforms;
+    const QByteArray p3 = displayP3();
+    const QByteArray adobe = adobeRgb();
+    std::vector<std::shared_ptr<const photo::ColourTransform>> found(4);
+    {
+        std::vector<std::jthread> decodes;
+        for (auto& transform : found)
+            decodes.emplace_back(
+                [&] { transform = transforms.find(p3, photo::PixelLayout::Rgb, {}); });
+    }
+    ASSERT_NE(found[0], nullptr);
+    for (const auto& transform : found)
+        EXPECT_EQ(transform, found[0]);
+    EXPECT_NE(transforms.find(p3, photo::PixelLayout::Rgb, adobe), found[0]);
+    EXPECT_EQ(transforms.find(QByteArray(p3), photo::PixelLayout::Rgb, {}), found[0]);
+}
+
+} // namespace
