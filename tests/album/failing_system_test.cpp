@@ -141,7 +141,7 @@ TEST_P(JournalReplace, IsTriedAgainForAMoment)
         const std::lock_guard lock(mutex);
         problems.push_back(problem);
     });
-    journal.open(photos.qpath());
+    journal.open(photos.qpath(), album.photos());
     album.storeCurrent(QStringLiteral("first"), true);
     journal.keep(album.photos());
     journal.flush();
@@ -157,7 +157,7 @@ TEST_P(JournalReplace, IsTriedAgainForAMoment)
     const std::string log = ::testing::internal::GetCapturedStderr();
 
     album::Journal later(journals);
-    const auto kept = later.open(photos.qpath());
+    const auto kept = later.open(photos.qpath(), album.photos());
     ASSERT_EQ(kept.size(), 1U);
     EXPECT_EQ(kept[0].comment, c.written ? QStringLiteral("second") : QStringLiteral("first"));
     EXPECT_EQ(log.empty(), c.written) << log;

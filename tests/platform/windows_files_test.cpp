@@ -179,11 +179,11 @@ TEST(LongPaths, JournalAndClaimWorkForAFolder300CharactersDeep)
     album.storeCurrent(QStringLiteral("typed"), true);
     {
         album::Journal journal(journals);
-        EXPECT_TRUE(journal.open(deep).empty());
+        EXPECT_TRUE(journal.open(deep, album.photos()).empty());
         EXPECT_TRUE(journal.keep(album.photos()));
     }
     album::Journal later(journals);
-    EXPECT_EQ(later.open(deep), album::journalEntries(album.photos()));
+    EXPECT_EQ(later.open(deep, album.photos()), album::journalEntries(album.photos()));
 
     album::FolderClaims first(journals);
     album::FolderClaims second(journals);
