@@ -4,9 +4,9 @@
 // the platform's interface: only its .cpp files, and the Windows tests of
 // what no interface shows, include this.
 
-#include "date_text.h"
-#include "export_folder.h"
-#include "file_stamp.h"
+#include "platform/date_text.h"
+#include "platform/export_folder.h"
+#include "platform/file_stamp.h"
 
 #include <QString>
 #include <chrono>
