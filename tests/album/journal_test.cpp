@@ -844,7 +844,8 @@ TEST_P(BadJournal, IsSetAsideAndANewOneStarts)
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 
     QFile aside(journalFile + QStringLiteral(".unreadable-2"));
-    EXPECT_EQ(journal.unreadablePath(), aside.fileName()) << "for the person to be told";
+    EXPECT_EQ(QDir::fromNativeSeparators(journal.unreadablePath()), aside.fileName())
+        << "for the person to be told";
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), bad);
 

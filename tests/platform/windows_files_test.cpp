@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -169,6 +170,18 @@ TEST(LongPaths, JournalAndClaimWorkForAFolder300CharactersDeep)
     TestFolder data;
     const QString deep = deepFolder(folder.qpath(), 300);
     writeFile(deep + QStringLiteral("\\DSC00001.JPG"), "photo");
+    {
+        // Windows names such a folder's final path (GetFinalPathNameByHandleW);
+        // wine 8 answers ERROR_MORE_DATA past MAX_PATH, whatever the buffer.
+        const platform::windows::UniqueHandle handle(
+            CreateFileW(platform::windows::systemPath(deep).c_str(), FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        std::vector<wchar_t> buffer(32768);
+        if (GetFinalPathNameByHandleW(handle.get(), buffer.data(),
+                                      static_cast<DWORD>(buffer.size()), 0) == 0)
+            GTEST_SKIP() << "this system names no final path this long";
+    }
     const QString identity = platform::folderIdentity(deep);
     ASSERT_FALSE(identity.isEmpty());
     EXPECT_EQ(platform::folderIdentity(deep.toUpper()), identity);
