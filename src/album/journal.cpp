@@ -324,6 +324,7 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath, std::span<con
     const QString folder = canonicalFolder(folderPath);
     if (folder.isEmpty() || journalFolder_.isEmpty())
         return {};
+    volume_ = platform::volumeSerial(folderPath);
     // A write to this very journal may still be under way.
     writer_.waitUntilIdle();
     const QString path = journalPath(journalFolder_, folder);
@@ -347,7 +348,6 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath, std::span<con
     } else {
         folder_ = folder;
         path_ = path;
-        volume_ = platform::volumeSerial(folderPath);
         return {};
     }
 
@@ -367,7 +367,6 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath, std::span<con
     if (parsed) {
         folder_ = folder;
         path_ = path;
-        volume_ = platform::volumeSerial(folderPath);
         const std::optional<std::size_t> ours = setOfPhotos(parsed->sets, volume_, photos);
         std::vector<JournalEntry> entries;
         for (std::size_t index = 0; index < parsed->sets.size(); ++index) {
@@ -397,7 +396,6 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath, std::span<con
             .arg(readPath, problem, aside));
     folder_ = folder;
     path_ = path;
-    volume_ = platform::volumeSerial(folderPath);
     return {};
 }
 
