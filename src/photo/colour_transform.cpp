@@ -1,5 +1,7 @@
 #include "colour_transform.h"
 
+#include "matrix_shaper.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -99,6 +101,20 @@ Profile standardProfile(cmsContext context, PixelLayout layout)
     return Profile(cmsCreateGrayProfileTHR(context, cmsD50_xyY(), curve.get()));
 }
 
+// A grid of colours in Format_RGB32: blue, green, red and an unused byte.
+std::vector<uchar> rgbGrid()
+{
+    const auto level = [](int step) {
+        return static_cast<uchar>(std::min(255, step * 256 / (gridSteps - 1)));
+    };
+    std::vector<uchar> grid;
+    for (int b = 0; b < gridSteps; ++b)
+        for (int g = 0; g < gridSteps; ++g)
+            for (int r = 0; r < gridSteps; ++r)
+                grid.insert(grid.end(), {level(b), level(g), level(r), 0xFF});
+    return grid;
+}
+
 // Whether the conversion leaves every sample as decoded, within rounding.
 bool changesNothing(cmsHTRANSFORM transform, PixelLayout layout)
 {
@@ -109,13 +125,7 @@ bool changesNothing(cmsHTRANSFORM transform, PixelLayout layout)
         for (int grey = 0; grey < 256; ++grey)
             input.push_back(static_cast<uchar>(grey));
     } else {
-        const auto level = [](int step) {
-            return static_cast<uchar>(std::min(255, step * 256 / (gridSteps - 1)));
-        };
-        for (int b = 0; b < gridSteps; ++b)
-            for (int g = 0; g < gridSteps; ++g)
-                for (int r = 0; r < gridSteps; ++r)
-                    input.insert(input.end(), {level(b), level(g), level(r), 0xFF});
+        input = rgbGrid();
     }
     const std::size_t count = input.size() / inputBytes;
     std::vector<uchar> output(count * 4);
@@ -126,6 +136,24 @@ bool changesNothing(cmsHTRANSFORM transform, PixelLayout layout)
             if (std::abs(output[i * 4 + channel] - before) > roundingSlack)
                 return false;
         }
+    }
+    return true;
+}
+
+// Whether the quick conversion gives littlecms's own bytes on a grid of
+// colours: for a pair that littlecms converts otherwise (a matrix-shaper
+// profile that carries tables too, which littlecms prefers), it does not.
+bool givesSameColours(const MatrixShaper& shaper, cmsHTRANSFORM transform)
+{
+    const std::vector<uchar> grid = rgbGrid();
+    std::vector<uchar> quick = grid;
+    shaper.apply(quick.data(), static_cast<int>(quick.size() / 4));
+    std::vector<uchar> wanted(grid.size());
+    cmsDoTransform(transform, grid.data(), wanted.data(),
+                   static_cast<cmsUInt32Number>(grid.size() / 4));
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        if (i % 4 != 3 && quick[i] != wanted[i])
+            return false;
     }
     return true;
 }
@@ -148,6 +176,8 @@ struct ColourTransform::Engine
     cmsContext context = nullptr;
     cmsHTRANSFORM transform = nullptr;
     PixelLayout layout = PixelLayout::Rgb;
+    // The same conversion, quicker, where the two profiles allow it.
+    std::unique_ptr<MatrixShaper> quick;
 };
 
 ColourTransform::ColourTransform(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
@@ -157,6 +187,11 @@ ColourTransform::~ColourTransform() = default;
 QImage ColourTransform::apply(QImage picture) const
 {
     const auto width = static_cast<cmsUInt32Number>(picture.width());
+    if (engine_->quick) {
+        for (int y = 0; y < picture.height(); ++y)
+            engine_->quick->apply(picture.scanLine(y), picture.width());
+        return picture;
+    }
     if (engine_->layout == PixelLayout::Rgb) {
         for (int y = 0; y < picture.height(); ++y) {
             uchar* line = picture.scanLine(y);
@@ -207,6 +242,8 @@ makeTransform(const QByteArray& photoProfile, PixelLayout layout, const QByteArr
     // it is.
     const cmsUInt32Number flags = cmsFLAGS_NOCACHE;
     // The photo's profile, else sRGB; into the screen's, else sRGB.
+    const Profile* from = nullptr;
+    const Profile* into = nullptr;
     for (const Profile& screen : screens) {
         for (const Profile& source : sources) {
             if (!source || !screen || engine->transform != nullptr)
@@ -214,12 +251,19 @@ makeTransform(const QByteArray& photoProfile, PixelLayout layout, const QByteArr
             engine->transform =
                 cmsCreateTransformTHR(context, source.get(), formatOf(layout), screen.get(),
                                       TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC, flags);
+            from = &source;
+            into = &screen;
         }
     }
     if (engine->transform == nullptr)
         return nullptr;
     if (layout != PixelLayout::InvertedCmyk && changesNothing(engine->transform, layout))
         return nullptr;
+    if (layout == PixelLayout::Rgb) {
+        engine->quick = MatrixShaper::between(from->get(), into->get());
+        if (engine->quick && !givesSameColours(*engine->quick, engine->transform))
+            engine->quick.reset();
+    }
     return std::make_shared<const ColourTransform>(std::move(engine));
 }
 

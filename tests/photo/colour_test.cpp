@@ -4,6 +4,7 @@
 // into the screen's profile; the profiles that cannot be used, shown as an
 // untagged photo; sRGB photos as decoded.
 
+#include "photo/matrix_shaper.h"
 #include "photo/picture.h"
 #include "support/test_pictures.h"
 
@@ -548,6 +549,140 @@ TEST(ColourTransforms, EachPairOfProfilesIsMadeOnceAndShared)
         EXPECT_EQ(transform, found[0]);
     EXPECT_NE(transforms.find(p3, photo::PixelLayout::Rgb, adobe), found[0]);
     EXPECT_EQ(transforms.find(QByteArray(p3), photo::PixelLayout::Rgb, {}), found[0]);
+}
+
+// Every colour of an RGB grid, as Format_RGB32 lines with the unused byte
+// set to a mark that must stay.
+std::vector<uchar> everyColour(int levels)
+{
+    std::vector<uchar> pixels;
+    for (int b = 0; b < levels; ++b)
+        for (int g = 0; g < levels; ++g)
+            for (int r = 0; r < levels; ++r)
+                pixels.insert(pixels.end(), {static_cast<uchar>(b * 255 / (levels - 1)),
+                                             static_cast<uchar>(g * 255 / (levels - 1)),
+                                             static_cast<uchar>(r * 255 / (levels - 1)), 0x5A});
+    return pixels;
+}
+
+std::vector<uchar> littlecmsConverts(const QByteArray& photoProfile,
+                                     const QByteArray& screenProfile, std::vector<uchar> pixels)
+{
+    const Profile source =
+        photoProfile.isEmpty() ? Profile(cmsCreate_sRGBProfile()) : opened(photoProfile);
+    const Profile screen =
+        screenProfile.isEmpty() ? Profile(cmsCreate_sRGBProfile()) : opened(screenProfile);
+    const Transform convert(cmsCreateTransform(source.get(), TYPE_BGRA_8, screen.get(), TYPE_BGRA_8,
+                                               INTENT_RELATIVE_COLORIMETRIC, 0));
+    if (!convert)
+        throw std::runtime_error("littlecms cannot convert");
+    cmsDoTransform(convert.get(), pixels.data(), pixels.data(),
+                   static_cast<cmsUInt32Number>(pixels.size() / 4));
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 0x5A;
+    return pixels;
+}
+
+// Adobe RGB's matrix and curves with the tables of ProPhoto beside them,
+// which littlecms takes first: the kind of profile a camera maker writes
+// with both.
+QByteArray matrixWithOtherTables()
+{
+    const Profile tables = opened(
+        asTable(systemProfile(QStringLiteral("/usr/share/color/icc/colord/ProPhotoRGB.icc"))));
+    const Profile profile = opened(adobeRgb());
+    cmsWriteTag(profile.get(), cmsSigAToB0Tag, cmsReadTag(tables.get(), cmsSigAToB0Tag));
+    return saved(profile);
+}
+
+struct PairCase
+{
+    const char* what;
+    QByteArray (*photo)();
+    QByteArray (*screen)();
+};
+
+void PrintTo(const PairCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+const std::vector<PairCase> matrixShaperPairs{
+    {"adobe_rgb_on_a_plain_screen", adobeRgb, noProfile},
+    {"display_p3_on_a_plain_screen", displayP3, noProfile},
+    {"prophoto_on_a_plain_screen",
+     [] { return systemProfile(QStringLiteral("/usr/share/color/icc/colord/ProPhotoRGB.icc")); },
+     noProfile},
+    {"wide_gamut_on_an_adobe_rgb_screen",
+     [] { return systemProfile(QStringLiteral("/usr/share/color/icc/colord/WideGamutRGB.icc")); },
+     adobeRgb},
+    {"untagged_on_a_display_p3_screen", noProfile, displayP3},
+};
+
+class QuickConversion : public ::testing::TestWithParam<PairCase>
+{
+};
+
+// The quick conversion of two matrix-shaper profiles gives littlecms's own
+// bytes for every colour.
+TEST_P(QuickConversion, GivesLittlecmsColours)
+{
+    const QByteArray photoProfile = GetParam().photo();
+    const QByteArray screenProfile = GetParam().screen();
+    const Profile source =
+        photoProfile.isEmpty() ? Profile(cmsCreate_sRGBProfile()) : opened(photoProfile);
+    const Profile screen =
+        screenProfile.isEmpty() ? Profile(cmsCreate_sRGBProfile()) : opened(screenProfile);
+    const auto quick = photo::MatrixShaper::between(source.get(), screen.get());
+    ASSERT_NE(quick, nullptr);
+    std::vector<uchar> pixels = everyColour(64);
+    const std::vector<uchar> wanted = littlecmsConverts(photoProfile, screenProfile, pixels);
+    quick->apply(pixels.data(), static_cast<int>(pixels.size() / 4));
+    EXPECT_EQ(pixels, wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, QuickConversion, ::testing::ValuesIn(matrixShaperPairs),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(QuickConversion, IsOnlyForTwoRgbMatrixShapers)
+{
+    const Profile srgb(cmsCreate_sRGBProfile());
+    const Profile table = opened(asTable(adobeRgb()));
+    const Profile grey = opened(greyGamma18());
+    const Profile cmyk =
+        opened(systemProfile(QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc")));
+    for (const Profile* other : {&table, &grey, &cmyk}) {
+        EXPECT_EQ(photo::MatrixShaper::between(other->get(), srgb.get()), nullptr);
+        EXPECT_EQ(photo::MatrixShaper::between(srgb.get(), other->get()), nullptr);
+    }
+}
+
+// Whichever way a conversion is made, a picture gets littlecms's colours:
+// also from a profile whose tables littlecms prefers to its matrix.
+TEST(ColourTransforms, ConvertAsLittlecmsDoes)
+{
+    const std::vector<std::pair<const char*, QByteArray>> photos{
+        {"matrix", adobeRgb()},
+        {"table", asTable(adobeRgb())},
+        {"matrix with other tables", matrixWithOtherTables()},
+    };
+    photo::ColourTransforms transforms;
+    for (const auto& [what, profile] : photos) {
+        SCOPED_TRACE(what);
+        const auto transform = transforms.find(profile, photo::PixelLayout::Rgb, {});
+        ASSERT_NE(transform, nullptr);
+        const std::vector<uchar> pixels = everyColour(32);
+        QImage picture(32 * 32, 32, QImage::Format_RGB32);
+        std::copy(pixels.begin(), pixels.end(), picture.bits());
+        const QImage converted = transform->apply(picture);
+        const std::vector<uchar> wanted = littlecmsConverts(profile, {}, pixels);
+        ASSERT_EQ(converted.sizeInBytes(), static_cast<qsizetype>(wanted.size()));
+        int largest = 0;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (i % 4 != 3)
+                largest = std::max(largest, std::abs(converted.constBits()[i] - wanted[i]));
+        EXPECT_EQ(largest, 0);
+    }
 }
 
 } // namespace
