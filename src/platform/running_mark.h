@@ -16,7 +16,9 @@ public:
     RunningMark& operator=(const RunningMark&) = delete;
 
 private:
-    void* handle_ = nullptr;
+#ifdef _WIN32
+    void* handle_ = nullptr; // the mutex
+#endif
 };
 
 } // namespace platform
