@@ -1,6 +1,5 @@
 #include "main_window.h"
 
-#include "access_keys.h"
 #include "album/album_export.h"
 #include "help_document.h"
 #include "platform/date_text.h"
@@ -16,7 +15,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -26,8 +24,6 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QWindow>
-#include <QtGlobal>
-#include <array>
 
 namespace {
 
@@ -53,39 +49,6 @@ const QString versionTitle = QStringLiteral("バージョン情報");
 const QString versionText = QStringLiteral("Miramido\r\n\r\nバージョン1.00\r\n"
                                            "Copyright (C) 2026 The Miramido developers");
 
-// Positions and sizes are laid out in twips: 15 twips make one pixel at
-// 96 dpi. Qt's own scaling takes care of other screens.
-QRect twips(int left, int top, int width, int height)
-{
-    return {left / 15, top / 15, width / 15, height / 15};
-}
-
-const QSize clientArea = twips(0, 0, 9795, 8520).size();
-
-const QString pictureDescription = QStringLiteral("写真");
-const QString commentName = QStringLiteral("コメント");
-
-// The one font of the window, its controls and its menus. The controls keep
-// their sizes in pixels, so the font is sized in pixels too: 12 pixels, 9
-// points at 96 dpi, whatever the desktop's font settings say. IPA P Gothic,
-// a proportional Japanese face, draws every caption whole in its control;
-// wider faces cut the access-key hints.
-QFont interfaceFont()
-{
-    QFont font(QString::fromLatin1(windowFontFamily));
-    font.setPixelSize(12);
-    return font;
-}
-
-// Once, when the window is made: what the user should install.
-void warnWhenFontIsMissing(const QFont& font)
-{
-    if (QFontInfo(font).family() != font.family())
-        qWarning("Miramido: the font %s (Debian package fonts-ipafont-gothic) is not installed; "
-                 "some captions may be cut short",
-                 qPrintable(font.family()));
-}
-
 } // namespace
 
 MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
@@ -109,106 +72,30 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
 {
     setWindowTitle(platform::programName);
     setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
-    // The window and its controls share the one font; the dialogs, windows
-    // of their own, keep the desktop's.
-    setFont(interfaceFont());
-    warnWhenFontIsMissing(font());
-    buildControls();
+    useWindowFont(*this);
+    controls_ = buildClientArea(*this);
+    connectControls();
     buildMenus();
-    journal_.watch(commentEdit_);
+    journal_.watch(controls_.commentEdit);
     setAcceptDrops(true);
-    commentEdit_->installEventFilter(this);
-    commentEdit_->viewport()->installEventFilter(this);
+    controls_.commentEdit->installEventFilter(this);
+    controls_.commentEdit->viewport()->installEventFilter(this);
     connect(&claims_, &album::FolderClaims::called, this, &MainWindow::comeForward);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    openButton_->setFocus();
+    controls_.openButton->setFocus();
 }
 
-void MainWindow::buildControls()
+void MainWindow::connectControls()
 {
-    auto* client = new QWidget(this);
-    client->setFixedSize(clientArea);
-    setCentralWidget(client);
-    auto* accessKeys = new ImmediateAccessKeys(this);
-
-    const auto button = [client, accessKeys](const char* name, const QString& caption,
-                                             QRect place) {
-        auto* b = new QPushButton(caption, client);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(place);
-        b->setAutoDefault(false);
-        accessKeys->watch(b);
-        return b;
-    };
-    const auto label = [client](const char* name, const QString& caption, QRect place) {
-        auto* l = new QLabel(caption, client);
-        l->setObjectName(QLatin1String(name));
-        l->setGeometry(place);
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        return l;
-    };
-
-    openButton_ = button("openButton", QStringLiteral("開く(&O)"), twips(120, 0, 855, 375));
-    previousButton_ =
-        button("previousButton", QStringLiteral("前へ(&B)"), twips(1440, 0, 855, 375));
-    nextButton_ = button("nextButton", QStringLiteral("次へ(&N)"), twips(2400, 0, 855, 375));
-    label("fileNameCaption", QStringLiteral("FILE名："), twips(3360, 120, 615, 255));
-    fileNameLabel_ = label("fileNameLabel", QString(), twips(4080, 120, 1695, 255));
-    label("dateCaption", QStringLiteral("日時："), twips(5880, 120, 495, 255));
-    dateLabel_ = label("dateLabel", QString(), twips(6480, 120, 2055, 255));
-    exportButton_ = button("exportButton", QStringLiteral("HTML(&L)"), twips(8880, 0, 855, 375));
-
-    // Every picture is stretched to the box, whatever its proportions.
-    pictureLabel_ = new QLabel(client);
-    pictureLabel_->setObjectName(QStringLiteral("pictureLabel"));
-    pictureLabel_->setGeometry(twips(120, 480, 9600, 7200));
-    pictureLabel_->setScaledContents(true);
-    // A screen reader names it by the shown photo's file name.
-    pictureLabel_->setAccessibleDescription(pictureDescription);
-
-    includeButton_ = new QRadioButton(QStringLiteral("HOME PAGE に加える(&J)"), client);
-    includeButton_->setObjectName(QStringLiteral("includeButton"));
-    includeButton_->setGeometry(twips(120, 7800, 2295, 180));
-    leaveOutButton_ = new QRadioButton(QStringLiteral("HOME PAGE に加えない(&K)"), client);
-    leaveOutButton_->setObjectName(QStringLiteral("leaveOutButton"));
-    leaveOutButton_->setGeometry(twips(120, 8040, 2535, 180));
-    accessKeys->watch(includeButton_);
-    accessKeys->watch(leaveOutButton_);
-    choiceGroup_ = new QButtonGroup(this);
-    choiceGroup_->addButton(includeButton_);
-    choiceGroup_->addButton(leaveOutButton_);
-
-    commentEdit_ = new QPlainTextEdit(client);
-    commentEdit_->setObjectName(QStringLiteral("commentEdit"));
-    commentEdit_->setGeometry(twips(3240, 7800, 5055, 615));
-    commentEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    commentEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    commentEdit_->setTabChangesFocus(true);
-    commentEdit_->setAccessibleName(commentName);
-
-    lowerCaseButton_ =
-        button("lowerCaseButton", QStringLiteral("小文字(&S)"), twips(8760, 7800, 975, 375));
-
-    // The commands that need photos wait for the first folder that has some.
-    for (QPushButton* photoCommand :
-         {previousButton_, nextButton_, exportButton_, lowerCaseButton_})
-        photoCommand->setEnabled(false);
-
-    const std::array<QWidget*, 8> tabOrder{openButton_,   previousButton_, nextButton_,
-                                           exportButton_, includeButton_,  leaveOutButton_,
-                                           commentEdit_,  lowerCaseButton_};
-    for (std::size_t i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
-
-    connect(openButton_, &QPushButton::clicked, this, &MainWindow::openFolder);
-    connect(previousButton_, &QPushButton::clicked, this, &MainWindow::showPrevious);
-    connect(nextButton_, &QPushButton::clicked, this, &MainWindow::showNext);
-    connect(exportButton_, &QPushButton::clicked, this, &MainWindow::exportAlbum);
-    connect(lowerCaseButton_, &QPushButton::clicked, this, &MainWindow::lowerCaseFileNames);
+    connect(controls_.openButton, &QPushButton::clicked, this, &MainWindow::openFolder);
+    connect(controls_.previousButton, &QPushButton::clicked, this, &MainWindow::showPrevious);
+    connect(controls_.nextButton, &QPushButton::clicked, this, &MainWindow::showNext);
+    connect(controls_.exportButton, &QPushButton::clicked, this, &MainWindow::exportAlbum);
+    connect(controls_.lowerCaseButton, &QPushButton::clicked, this,
+            &MainWindow::lowerCaseFileNames);
     // Only a click by the user stores the choice; a selection made by the
     // window itself, as it shows a photo, does not.
-    connect(choiceGroup_, &QButtonGroup::buttonClicked, this, &MainWindow::setIncluded);
+    connect(controls_.choiceGroup, &QButtonGroup::buttonClicked, this, &MainWindow::setIncluded);
 }
 
 void MainWindow::buildMenus()
@@ -243,14 +130,6 @@ void MainWindow::buildMenus()
     item(help, "versionAction", QStringLiteral("バージョン(&V)"), &MainWindow::showVersion);
 }
 
-void MainWindow::enablePhotoCommands()
-{
-    nextButton_->setEnabled(true);
-    previousButton_->setEnabled(true);
-    exportButton_->setEnabled(true);
-    lowerCaseButton_->setEnabled(true);
-}
-
 bool MainWindow::openCommandLine(const QString& commandLine)
 {
     if (const auto folder = album::folderFromCommandLine(commandLine))
@@ -259,7 +138,7 @@ bool MainWindow::openCommandLine(const QString& commandLine)
     // Our sample photograph until the first folder; a start with a photo
     // need not decode it.
     if (album_.isEmpty())
-        pictureLabel_->setPixmap(QPixmap(QStringLiteral(":/sample.jpg")));
+        controls_.pictureLabel->setPixmap(QPixmap(QStringLiteral(":/sample.jpg")));
     return true;
 }
 
@@ -339,7 +218,7 @@ bool MainWindow::open(const album::WorkFolder& folder, bool callHolder)
         journal_.opened();
         claims_.keepLatest();
         showCurrentPhoto();
-        enablePhotoCommands();
+        controls_.setPhotoCommandsEnabled(true);
         if (result == album::Album::OpenResult::CutToCapacity)
             dialogs_.messageBox(cutToCapacityText, messageTitle);
         askAboutJournalWhenShown();
@@ -495,11 +374,11 @@ void MainWindow::showCurrentPhoto()
 void MainWindow::showCurrentData()
 {
     const album::Photo& photo = album_.current();
-    fileNameLabel_->setText(photo.fileName);
-    dateLabel_->setText(platform::dateTextGeneral(photo.modified));
-    pictureLabel_->setAccessibleName(photo.fileName);
-    commentEdit_->setPlainText(photo.comment);
-    (photo.included ? includeButton_ : leaveOutButton_)->setChecked(true);
+    controls_.fileNameLabel->setText(photo.fileName);
+    controls_.dateLabel->setText(platform::dateTextGeneral(photo.modified));
+    controls_.pictureLabel->setAccessibleName(photo.fileName);
+    controls_.commentEdit->setPlainText(photo.comment);
+    (photo.included ? controls_.includeButton : controls_.leaveOutButton)->setChecked(true);
     lockCommentWhenLeftOut();
 }
 
@@ -510,7 +389,7 @@ void MainWindow::requestPicture()
 {
     const PictureLoader::Shown shown =
         pictures_.show(album_.filePath(album_.currentIndex()), neighbourPaths(),
-                       pictureLabel_->size() * pictureLabel_->devicePixelRatio());
+                       controls_.pictureLabel->size() * controls_.pictureLabel->devicePixelRatio());
     shownIndex_ = album_.currentIndex();
     pictureShow_ = shown.show;
     pictureFinal_ = !shown.picture.isNull();
@@ -549,16 +428,16 @@ void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
 // box.
 void MainWindow::setPicture(const QImage& picture)
 {
-    const qreal ratio = pictureLabel_->devicePixelRatio();
+    const qreal ratio = controls_.pictureLabel->devicePixelRatio();
     QPixmap shown;
     if (picture.isNull()) {
-        shown = QPixmap(pictureLabel_->size() * ratio);
+        shown = QPixmap(controls_.pictureLabel->size() * ratio);
         shown.fill(Qt::gray);
     } else {
         shown = QPixmap::fromImage(picture);
     }
     shown.setDevicePixelRatio(ratio);
-    pictureLabel_->setPixmap(shown);
+    controls_.pictureLabel->setPixmap(shown);
 }
 
 // The photos beside the current one, the one in the direction of travel
@@ -579,7 +458,7 @@ std::vector<QString> MainWindow::neighbourPaths() const
 void MainWindow::storeShownPhoto()
 {
     // Neither choice selected counts as left out.
-    album_.storeCurrent(commentEdit_->toPlainText(), includeButton_->isChecked());
+    album_.storeCurrent(controls_.commentEdit->toPlainText(), controls_.includeButton->isChecked());
     journal_.stored();
 }
 
@@ -587,11 +466,11 @@ void MainWindow::lockCommentWhenLeftOut()
 {
     // A left-out photo keeps its comment visible, greyed and read-only.
     const bool included = album_.current().included;
-    QPalette palette = commentEdit_->palette();
+    QPalette palette = controls_.commentEdit->palette();
     palette.setColor(QPalette::Base,
                      QApplication::palette().color(included ? QPalette::Base : QPalette::Button));
-    commentEdit_->setReadOnly(!included);
-    commentEdit_->setPalette(palette);
+    controls_.commentEdit->setReadOnly(!included);
+    controls_.commentEdit->setPalette(palette);
 }
 
 void MainWindow::setIncluded()
@@ -658,8 +537,8 @@ void MainWindow::lowerCaseFileNames()
     // What was typed into the comment box stays there, not yet stored.
     const std::optional<QString> notRenamed = album_.lowerCaseFileNames();
     journal_.stored(); // the journal follows the new names
-    fileNameLabel_->setText(album_.current().fileName);
-    pictureLabel_->setAccessibleName(album_.current().fileName);
+    controls_.fileNameLabel->setText(album_.current().fileName);
+    controls_.pictureLabel->setAccessibleName(album_.current().fileName);
     // A picture still to come was being read under the old name.
     if (!pictureFinal_)
         requestPicture();

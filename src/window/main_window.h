@@ -2,6 +2,7 @@
 
 #include "album/album.h"
 #include "album/folder_claim.h"
+#include "client_area.h"
 #include "journal_keeper.h"
 #include "picture_loader.h"
 #include "platform/dialogs.h"
@@ -11,14 +12,8 @@
 #include <filesystem>
 #include <functional>
 
-class QAction;
-class QButtonGroup;
 class QDropEvent;
-class QLabel;
 class QMimeData;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
 
 // The program's one window, a view of the album and its commands. Its
 // controls hold what the user types and chooses for the shown photo until a
@@ -80,9 +75,8 @@ private slots:
     void showVersion();
 
 private:
-    void buildControls();
+    void connectControls();
     void buildMenus();
-    void enablePhotoCommands();
 
     bool open(const album::WorkFolder& folder, bool callHolder = false);
     void comeForward();
@@ -110,18 +104,7 @@ private:
     platform::Dialogs& dialogs_;
     std::filesystem::path programFolder_;
 
-    QPushButton* openButton_ = nullptr;
-    QPushButton* previousButton_ = nullptr;
-    QPushButton* nextButton_ = nullptr;
-    QPushButton* exportButton_ = nullptr;
-    QPushButton* lowerCaseButton_ = nullptr;
-    QLabel* fileNameLabel_ = nullptr;
-    QLabel* dateLabel_ = nullptr;
-    QLabel* pictureLabel_ = nullptr;
-    QRadioButton* includeButton_ = nullptr;
-    QRadioButton* leaveOutButton_ = nullptr;
-    QButtonGroup* choiceGroup_ = nullptr;
-    QPlainTextEdit* commentEdit_ = nullptr;
+    ClientArea controls_;
 
     int shownIndex_ = 0; // of the photo shown last, for the direction of travel
     // The show whose picture the box waits for: the current photo's.
