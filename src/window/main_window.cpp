@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "album/album_export.h"
+#include "folder_drops.h"
 #include "help_document.h"
 #include "platform/date_text.h"
 #include "platform/files.h"
@@ -11,14 +12,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -77,9 +73,13 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
     connectControls();
     buildMenus();
     journal_.watch(controls_.commentEdit);
-    setAcceptDrops(true);
-    controls_.commentEdit->installEventFilter(this);
-    controls_.commentEdit->viewport()->installEventFilter(this);
+    // A photo or a folder dropped on the window opens as the open dialog
+    // would open it.
+    auto* drops = new FolderDrops(
+        *this, [this] { return !busy_; },
+        [this](const album::WorkFolder& folder) { open(folder); });
+    drops->watch(controls_.commentEdit);
+    drops->watch(controls_.commentEdit->viewport());
     connect(&claims_, &album::FolderClaims::called, this, &MainWindow::comeForward);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     controls_.openButton->setFocus();
@@ -264,68 +264,6 @@ void MainWindow::askAboutJournalWhenShown()
                 showCurrentData();
         },
         Qt::QueuedConnection);
-}
-
-bool MainWindow::takesDrop(const QMimeData* data) const
-{
-    // Only what the open dialog could give: a file or folder on this
-    // computer. Nothing while a box is up or a command is under way.
-    return data && data->hasUrls() && !data->urls().isEmpty() &&
-           data->urls().constFirst().isLocalFile() && !busy_ && !QApplication::activeModalWidget();
-}
-
-void MainWindow::handleDrag(QDropEvent* event, bool dropped)
-{
-    if (!takesDrop(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    if (!dropped)
-        return;
-    // The first of several; a file names its folder, whatever its kind,
-    // as in the open dialog.
-    const QFileInfo item(QDir::cleanPath(event->mimeData()->urls().constFirst().toLocalFile()));
-    const QString path = QDir::toNativeSeparators(item.absoluteFilePath());
-    if (item.isDir())
-        open({path, path});
-    else if (const auto folder = album::folderFromDialog({path, item.fileName()}))
-        open(*folder);
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* event)
-{
-    handleDrag(event, false);
-}
-
-void MainWindow::dragMoveEvent(QDragMoveEvent* event)
-{
-    handleDrag(event, false);
-}
-
-void MainWindow::dropEvent(QDropEvent* event)
-{
-    handleDrag(event, true);
-}
-
-// The comment box takes dropped text as its own, but files and folders are
-// the window's.
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop: {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (!drag->mimeData() || !drag->mimeData()->hasUrls())
-            break;
-        handleDrag(drag, event->type() == QEvent::Drop);
-        return true;
-    }
-    default:
-        break;
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -12,9 +12,6 @@
 #include <filesystem>
 #include <functional>
 
-class QDropEvent;
-class QMimeData;
-
 // The program's one window, a view of the album and its commands. Its
 // controls hold what the user types and chooses for the shown photo until a
 // move, a choice or the export stores it into the album.
@@ -55,12 +52,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // A photo or a folder dropped on the window opens as the open dialog
-    // would open it.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void openFolder();
@@ -80,10 +71,6 @@ private:
 
     bool open(const album::WorkFolder& folder, bool callHolder = false);
     void comeForward();
-    // Whether a drop of `data` is taken now.
-    bool takesDrop(const QMimeData* data) const;
-    // Accepts or refuses a drag or drop event; a drop that is taken opens.
-    void handleDrag(QDropEvent* event, bool dropped);
     void move(const std::function<void()>& step);
     void askAboutJournalWhenShown();
     void showCurrentPhoto();
