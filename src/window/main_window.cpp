@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "album/album_export.h"
+#include "coming_forward.h"
 #include "folder_drops.h"
 #include "help_document.h"
 #include "platform/date_text.h"
@@ -38,7 +39,6 @@ const QString renamedText = QStringLiteral("画像ファイル名を小文字に
 const QString cannotRenameText = QStringLiteral("の名前を変更できませんでした");
 const QString heldElsewhereText =
     QStringLiteral("このフォルダーは、別の Miramido のウィンドウで開いています。");
-const QString openHereText = QStringLiteral("このフォルダーは、このウィンドウで開いています。");
 const QString temporaryCopyText = QStringLiteral(
     "このフォルダーは一時的なコピーです。先に、画像ファイルをコンピューターにコピーして下さい");
 const QString versionTitle = QStringLiteral("バージョン情報");
@@ -80,7 +80,7 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
         [this](const album::WorkFolder& folder) { open(folder); });
     drops->watch(controls_.commentEdit);
     drops->watch(controls_.commentEdit->viewport());
-    connect(&claims_, &album::FolderClaims::called, this, &MainWindow::comeForward);
+    new ComingForward(*this, claims_, dialogs_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     controls_.openButton->setFocus();
 }
@@ -225,22 +225,6 @@ bool MainWindow::open(const album::WorkFolder& folder, bool callHolder)
         return true;
     }
     return true;
-}
-
-// Another program was asked to open the folder open here.
-void MainWindow::comeForward()
-{
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-    // One note for the calls that come together, as when several photos of
-    // the folder are opened at once.
-    if (noting_)
-        return;
-    noting_ = true;
-    dialogs_.messageBox(openHereText, messageTitle);
-    noting_ = false;
 }
 
 // The journal's question, or its note that it cannot be read, comes in front

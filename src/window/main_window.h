@@ -70,7 +70,6 @@ private:
     void buildMenus();
 
     bool open(const album::WorkFolder& folder, bool callHolder = false);
-    void comeForward();
     void move(const std::function<void()>& step);
     void askAboutJournalWhenShown();
     void showCurrentPhoto();
@@ -102,7 +101,6 @@ private:
     // Outlives the journal, so that no other program opens the folder
     // before its last write.
     album::FolderClaims claims_;
-    bool noting_ = false; // the note of a call to come forward is shown
     // Destroyed before the controls, whose typed text it keeps at the end.
     JournalKeeper journal_;
     // Last, so that its workers stop before the window's parts go.
