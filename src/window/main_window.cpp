@@ -133,7 +133,7 @@ void MainWindow::buildMenus()
 bool MainWindow::openCommandLine(const QString& commandLine)
 {
     if (const auto folder = album::folderFromCommandLine(commandLine))
-        if (!open(*folder, true))
+        if (!open(*folder, WhenHeld::CallHolder))
             return false;
     // Our sample photograph until the first folder; a start with a photo
     // need not decode it.
@@ -173,15 +173,36 @@ void MainWindow::openFolder()
 
 // False, opening nothing, when another running program has the folder open:
 // two programs would each write the folder's journal from their own view.
-bool MainWindow::open(const album::WorkFolder& folder, bool callHolder)
+// Hence the order of the steps: nothing here changes before the folder is
+// claimed; the folder left lets go of its pictures and gives its journal what
+// was typed before the album reads the new one; and the new journal is read
+// before the first photo shows, and before the other claims are given up.
+bool MainWindow::open(const album::WorkFolder& folder, WhenHeld whenHeld)
 {
-    // Another program's copy (a photo in a .zip folder or on a phone) goes
-    // with its other files: no work folder for comments and a page.
-    if (platform::isTemporaryFolder(folder.path)) {
-        dialogs_.messageBox(temporaryCopyText, messageTitle);
+    if (refuseTemporaryCopy(folder))
         return true;
-    }
-    switch (claims_.claim(folder.path, callHolder)) {
+    if (!claimFolder(folder, whenHeld))
+        return false;
+    leaveShownFolder();
+    showOpenResult(folder, album_.open(folder));
+    return true;
+}
+
+// Another program's copy (a photo in a .zip folder or on a phone) goes with
+// its other files: no work folder for comments and a page.
+bool MainWindow::refuseTemporaryCopy(const album::WorkFolder& folder)
+{
+    if (!platform::isTemporaryFolder(folder.path))
+        return false;
+    dialogs_.messageBox(temporaryCopyText, messageTitle);
+    return true;
+}
+
+// False when another program has the folder open; it comes forward, or the
+// user is told.
+bool MainWindow::claimFolder(const album::WorkFolder& folder, WhenHeld whenHeld)
+{
+    switch (claims_.claim(folder.path, whenHeld == WhenHeld::CallHolder)) {
     case album::FolderClaims::Outcome::HandedOver:
         return false;
     case album::FolderClaims::Outcome::HeldElsewhere:
@@ -191,30 +212,38 @@ bool MainWindow::open(const album::WorkFolder& folder, bool callHolder)
     case album::FolderClaims::Outcome::Unclaimable:
         break;
     }
+    return true;
+}
+
+void MainWindow::leaveShownFolder()
+{
     // The names of another folder, or of this one after a failed open, may
     // mean other files. A picture still to come stays as far as it came.
     pictures_.forget();
     pictureFinal_ = true;
     // What was typed for the folder open so far stays in its journal.
     journal_.stored();
-    const album::Album::OpenResult result = album_.open(folder);
+}
+
+void MainWindow::showOpenResult(const album::WorkFolder& folder, album::Album::OpenResult result)
+{
     switch (result) {
     case album::Album::OpenResult::FolderUnavailable:
         claims_.dropLatest();
         dialogs_.messageBox(folder.path + QLatin1Char(' ') + cannotOpenText, messageTitle);
-        return true;
+        return;
     case album::Album::OpenResult::NothingFound:
         claims_.releaseAll();
         journal_.closed();
         // No title of its own: the box shows the program's name. The window
         // goes on showing what it showed.
         dialogs_.messageBox(nothingFoundText, QString());
-        return true;
+        return;
     case album::Album::OpenResult::Opened:
     case album::Album::OpenResult::CutToCapacity:
-        // Read before the photo shows: from here on nothing writes over the
-        // journal until its question is answered. Its opening waits for the
-        // last write of the folder left, which is then given up.
+        // From here on nothing writes over the journal until its question is
+        // answered. Its opening waits for the last write of the folder left,
+        // whose claim is then given up.
         journal_.opened();
         claims_.keepLatest();
         showCurrentPhoto();
@@ -222,9 +251,8 @@ bool MainWindow::open(const album::WorkFolder& folder, bool callHolder)
         if (result == album::Album::OpenResult::CutToCapacity)
             dialogs_.messageBox(cutToCapacityText, messageTitle);
         askAboutJournalWhenShown();
-        return true;
+        return;
     }
-    return true;
 }
 
 // The journal's question, or its note that it cannot be read, comes in front

@@ -69,7 +69,18 @@ private:
     void connectControls();
     void buildMenus();
 
-    bool open(const album::WorkFolder& folder, bool callHolder = false);
+    // What an open does when another running program has the folder open.
+    enum class WhenHeld
+    {
+        Refuse,     // says so
+        CallHolder, // that program comes forward instead
+    };
+    bool open(const album::WorkFolder& folder, WhenHeld whenHeld = WhenHeld::Refuse);
+    // The steps of an open, in their order.
+    bool refuseTemporaryCopy(const album::WorkFolder& folder);
+    bool claimFolder(const album::WorkFolder& folder, WhenHeld whenHeld);
+    void leaveShownFolder();
+    void showOpenResult(const album::WorkFolder& folder, album::Album::OpenResult result);
     void move(const std::function<void()>& step);
     void askAboutJournalWhenShown();
     void showCurrentPhoto();
