@@ -2,11 +2,11 @@
 #include "album/work_folder.h"
 #include "app/command_line_answer.h"
 #include "app/interface_font.h"
-#include "app/program_info.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
 #include "platform/running_mark.h"
+#include "program_info.h"
 #include "window/main_window.h"
 #include "window/qt_dialogs.h"
 #include "window/window_font.h"
@@ -27,7 +27,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(platform::programName);
     // The desktop matches the window to its entry by this id.
     QApplication::setDesktopFileName(QString::fromLatin1(program::desktopId));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
     installQtTranslation();
     // A Windows without the window's font takes the one the release brings.
     program::provideFontFamily(QString::fromLatin1(windowFontFamily),

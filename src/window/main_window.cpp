@@ -7,6 +7,7 @@
 #include "platform/date_text.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
+#include "program_info.h"
 #include "window_font.h"
 
 #include <QAction>
@@ -42,8 +43,14 @@ const QString heldElsewhereText =
 const QString temporaryCopyText = QStringLiteral(
     "このフォルダーは一時的なコピーです。先に、画像ファイルをコンピューターにコピーして下さい");
 const QString versionTitle = QStringLiteral("バージョン情報");
-const QString versionText = QStringLiteral("Miramido\r\n\r\nバージョン1.00\r\n"
-                                           "Copyright (C) 2026 The Miramido developers");
+
+// The version box's number is the project's, as --version writes it.
+QString versionText()
+{
+    return QStringLiteral("Miramido\r\n\r\nバージョン%1\r\n"
+                          "Copyright (C) 2026 The Miramido developers")
+        .arg(program::versionNumber());
+}
 
 } // namespace
 
@@ -67,7 +74,9 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
       screenProfiles_(platform::desktopScreenProfiles())
 {
     setWindowTitle(platform::programName);
-    setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
+    // The program's icon, for the window and for the boxes it shows, also
+    // those without a parent before it first appears.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
     useWindowFont(*this);
     controls_ = buildClientArea(*this);
     connectControls();
@@ -508,5 +517,5 @@ void MainWindow::openHelp()
 
 void MainWindow::showVersion()
 {
-    dialogs_.messageBox(versionText, versionTitle, platform::MessageIcon::Information);
+    dialogs_.messageBox(versionText(), versionTitle, platform::MessageIcon::Information);
 }
