@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/native_names.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <filesystem>
 #include <system_error>
@@ -92,6 +93,22 @@ std::optional<WorkFolder> folderFromDialog(const platform::OpenFileChoice& choic
     const qsizetype n = choice.fullPath.size() - choice.fileTitle.size() - 1;
     const QString folder = folderOrRoot(choice.fullPath.left(std::max<qsizetype>(n, 0)));
     return WorkFolder{folder, folder};
+}
+
+bool isLocalDrop(const QList<QUrl>& urls)
+{
+    return !urls.isEmpty() && urls.constFirst().isLocalFile();
+}
+
+std::optional<WorkFolder> folderFromDrop(const QList<QUrl>& urls)
+{
+    if (!isLocalDrop(urls))
+        return std::nullopt;
+    const QFileInfo item(QDir::cleanPath(urls.constFirst().toLocalFile()));
+    const QString path = QDir::toNativeSeparators(item.absoluteFilePath());
+    if (item.isDir())
+        return WorkFolder{path, path};
+    return folderFromDialog({path, item.fileName()});
 }
 
 } // namespace album

@@ -2,8 +2,10 @@
 
 #include "platform/dialogs.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 
 namespace album {
@@ -33,6 +35,15 @@ std::optional<WorkFolder> folderFromCommandLine(const QString& commandLine);
 // The folder of the file chosen in the open-file dialog; nothing when the
 // dialog was cancelled. Any file will do: its folder is what is opened.
 std::optional<WorkFolder> folderFromDialog(const platform::OpenFileChoice& choice);
+
+// Whether a drop of `urls` is what the open dialog could give: the first of
+// them a file or folder on this computer. A drop of several opens the first.
+bool isLocalDrop(const QList<QUrl>& urls);
+
+// The folder that a drop of `urls` opens: the first item itself when it is a
+// folder, else its folder, whatever its kind, as in the open dialog. Nothing
+// when the drop is not local. The item is looked up only to tell a folder.
+std::optional<WorkFolder> folderFromDrop(const QList<QUrl>& urls);
 
 // The text after the first "." of the name (the whole name without one) is
 // exactly "jpg" or "JPG".

@@ -1,7 +1,7 @@
 #include "app/command_line_answer.h"
 
-#include "app/program_info.h"
 #include "platform/dialogs.h"
+#include "program_info.h"
 
 #include <QString>
 
@@ -26,11 +26,7 @@ const char* const helpText =
 // "Miramido 1.00", the number as the version box writes it.
 std::string versionText()
 {
-    return QStringLiteral("%1 %2.%3\n")
-        .arg(platform::programName)
-        .arg(versionMajor)
-        .arg(versionMinor, 2, 10, QLatin1Char('0'))
-        .toStdString();
+    return QStringLiteral("%1 %2\n").arg(platform::programName, versionNumber()).toStdString();
 }
 
 } // namespace

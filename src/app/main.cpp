@@ -2,13 +2,13 @@
 #include "album/work_folder.h"
 #include "app/command_line_answer.h"
 #include "app/interface_font.h"
-#include "app/program_info.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
-#include "platform/qt_dialogs.h"
 #include "platform/running_mark.h"
+#include "program_info.h"
 #include "window/main_window.h"
+#include "window/qt_dialogs.h"
 #include "window/window_font.h"
 
 #include <QApplication>
@@ -27,8 +27,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(platform::programName);
     // The desktop matches the window to its entry by this id.
     QApplication::setDesktopFileName(QString::fromLatin1(program::desktopId));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
-    platform::installQtTranslation();
+    installQtTranslation();
     // A Windows without the window's font takes the one the release brings.
     program::provideFontFamily(QString::fromLatin1(windowFontFamily),
                                platform::programFolder() / "fonts");
@@ -38,7 +37,7 @@ int main(int argc, char* argv[])
     const QStringList arguments = platform::nativeArguments(argc, argv);
 
     album::Album album;
-    platform::QtDialogs dialogs;
+    QtDialogs dialogs;
     MainWindow window(album, dialogs, platform::programFolder());
     // The folder named on the command line is open, and its first photo
     // shown, before the window first appears.

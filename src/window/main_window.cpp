@@ -1,33 +1,27 @@
 #include "main_window.h"
 
-#include "access_keys.h"
 #include "album/album_export.h"
+#include "coming_forward.h"
+#include "folder_drops.h"
 #include "help_document.h"
 #include "platform/date_text.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
+#include "program_info.h"
 #include "window_font.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
-#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QWindow>
-#include <QtGlobal>
-#include <array>
 
 namespace {
 
@@ -46,44 +40,16 @@ const QString renamedText = QStringLiteral("画像ファイル名を小文字に
 const QString cannotRenameText = QStringLiteral("の名前を変更できませんでした");
 const QString heldElsewhereText =
     QStringLiteral("このフォルダーは、別の Miramido のウィンドウで開いています。");
-const QString openHereText = QStringLiteral("このフォルダーは、このウィンドウで開いています。");
 const QString temporaryCopyText = QStringLiteral(
     "このフォルダーは一時的なコピーです。先に、画像ファイルをコンピューターにコピーして下さい");
 const QString versionTitle = QStringLiteral("バージョン情報");
-const QString versionText = QStringLiteral("Miramido\r\n\r\nバージョン1.00\r\n"
-                                           "Copyright (C) 2026 The Miramido developers");
 
-// Positions and sizes are laid out in twips: 15 twips make one pixel at
-// 96 dpi. Qt's own scaling takes care of other screens.
-QRect twips(int left, int top, int width, int height)
+// The version box's number is the project's, as --version writes it.
+QString versionText()
 {
-    return {left / 15, top / 15, width / 15, height / 15};
-}
-
-const QSize clientArea = twips(0, 0, 9795, 8520).size();
-
-const QString pictureDescription = QStringLiteral("写真");
-const QString commentName = QStringLiteral("コメント");
-
-// The one font of the window, its controls and its menus. The controls keep
-// their sizes in pixels, so the font is sized in pixels too: 12 pixels, 9
-// points at 96 dpi, whatever the desktop's font settings say. IPA P Gothic,
-// a proportional Japanese face, draws every caption whole in its control;
-// wider faces cut the access-key hints.
-QFont interfaceFont()
-{
-    QFont font(QString::fromLatin1(windowFontFamily));
-    font.setPixelSize(12);
-    return font;
-}
-
-// Once, when the window is made: what the user should install.
-void warnWhenFontIsMissing(const QFont& font)
-{
-    if (QFontInfo(font).family() != font.family())
-        qWarning("Miramido: the font %s (Debian package fonts-ipafont-gothic) is not installed; "
-                 "some captions may be cut short",
-                 qPrintable(font.family()));
+    return QStringLiteral("Miramido\r\n\r\nバージョン%1\r\n"
+                          "Copyright (C) 2026 The Miramido developers")
+        .arg(program::versionNumber());
 }
 
 } // namespace
@@ -108,107 +74,37 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
       screenProfiles_(platform::desktopScreenProfiles())
 {
     setWindowTitle(platform::programName);
-    setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
-    // The window and its controls share the one font; the dialogs, windows
-    // of their own, keep the desktop's.
-    setFont(interfaceFont());
-    warnWhenFontIsMissing(font());
-    buildControls();
+    // The program's icon, for the window and for the boxes it shows, also
+    // those without a parent before it first appears.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
+    useWindowFont(*this);
+    controls_ = buildClientArea(*this);
+    connectControls();
     buildMenus();
-    journal_.watch(commentEdit_);
-    setAcceptDrops(true);
-    commentEdit_->installEventFilter(this);
-    commentEdit_->viewport()->installEventFilter(this);
-    connect(&claims_, &album::FolderClaims::called, this, &MainWindow::comeForward);
+    journal_.watch(controls_.commentEdit);
+    // A photo or a folder dropped on the window opens as the open dialog
+    // would open it.
+    auto* drops = new FolderDrops(
+        *this, [this] { return !busy_; },
+        [this](const album::WorkFolder& folder) { open(folder); });
+    drops->watch(controls_.commentEdit);
+    drops->watch(controls_.commentEdit->viewport());
+    new ComingForward(*this, claims_, dialogs_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    openButton_->setFocus();
+    controls_.openButton->setFocus();
 }
 
-void MainWindow::buildControls()
+void MainWindow::connectControls()
 {
-    auto* client = new QWidget(this);
-    client->setFixedSize(clientArea);
-    setCentralWidget(client);
-    auto* accessKeys = new ImmediateAccessKeys(this);
-
-    const auto button = [client, accessKeys](const char* name, const QString& caption,
-                                             QRect place) {
-        auto* b = new QPushButton(caption, client);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(place);
-        b->setAutoDefault(false);
-        accessKeys->watch(b);
-        return b;
-    };
-    const auto label = [client](const char* name, const QString& caption, QRect place) {
-        auto* l = new QLabel(caption, client);
-        l->setObjectName(QLatin1String(name));
-        l->setGeometry(place);
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        return l;
-    };
-
-    openButton_ = button("openButton", QStringLiteral("開く(&O)"), twips(120, 0, 855, 375));
-    previousButton_ =
-        button("previousButton", QStringLiteral("前へ(&B)"), twips(1440, 0, 855, 375));
-    nextButton_ = button("nextButton", QStringLiteral("次へ(&N)"), twips(2400, 0, 855, 375));
-    label("fileNameCaption", QStringLiteral("FILE名："), twips(3360, 120, 615, 255));
-    fileNameLabel_ = label("fileNameLabel", QString(), twips(4080, 120, 1695, 255));
-    label("dateCaption", QStringLiteral("日時："), twips(5880, 120, 495, 255));
-    dateLabel_ = label("dateLabel", QString(), twips(6480, 120, 2055, 255));
-    exportButton_ = button("exportButton", QStringLiteral("HTML(&L)"), twips(8880, 0, 855, 375));
-
-    // Every picture is stretched to the box, whatever its proportions.
-    pictureLabel_ = new QLabel(client);
-    pictureLabel_->setObjectName(QStringLiteral("pictureLabel"));
-    pictureLabel_->setGeometry(twips(120, 480, 9600, 7200));
-    pictureLabel_->setScaledContents(true);
-    // A screen reader names it by the shown photo's file name.
-    pictureLabel_->setAccessibleDescription(pictureDescription);
-
-    includeButton_ = new QRadioButton(QStringLiteral("HOME PAGE に加える(&J)"), client);
-    includeButton_->setObjectName(QStringLiteral("includeButton"));
-    includeButton_->setGeometry(twips(120, 7800, 2295, 180));
-    leaveOutButton_ = new QRadioButton(QStringLiteral("HOME PAGE に加えない(&K)"), client);
-    leaveOutButton_->setObjectName(QStringLiteral("leaveOutButton"));
-    leaveOutButton_->setGeometry(twips(120, 8040, 2535, 180));
-    accessKeys->watch(includeButton_);
-    accessKeys->watch(leaveOutButton_);
-    choiceGroup_ = new QButtonGroup(this);
-    choiceGroup_->addButton(includeButton_);
-    choiceGroup_->addButton(leaveOutButton_);
-
-    commentEdit_ = new QPlainTextEdit(client);
-    commentEdit_->setObjectName(QStringLiteral("commentEdit"));
-    commentEdit_->setGeometry(twips(3240, 7800, 5055, 615));
-    commentEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    commentEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    commentEdit_->setTabChangesFocus(true);
-    commentEdit_->setAccessibleName(commentName);
-
-    lowerCaseButton_ =
-        button("lowerCaseButton", QStringLiteral("小文字(&S)"), twips(8760, 7800, 975, 375));
-
-    // The commands that need photos wait for the first folder that has some.
-    for (QPushButton* photoCommand :
-         {previousButton_, nextButton_, exportButton_, lowerCaseButton_})
-        photoCommand->setEnabled(false);
-
-    const std::array<QWidget*, 8> tabOrder{openButton_,   previousButton_, nextButton_,
-                                           exportButton_, includeButton_,  leaveOutButton_,
-                                           commentEdit_,  lowerCaseButton_};
-    for (std::size_t i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
-
-    connect(openButton_, &QPushButton::clicked, this, &MainWindow::openFolder);
-    connect(previousButton_, &QPushButton::clicked, this, &MainWindow::showPrevious);
-    connect(nextButton_, &QPushButton::clicked, this, &MainWindow::showNext);
-    connect(exportButton_, &QPushButton::clicked, this, &MainWindow::exportAlbum);
-    connect(lowerCaseButton_, &QPushButton::clicked, this, &MainWindow::lowerCaseFileNames);
+    connect(controls_.openButton, &QPushButton::clicked, this, &MainWindow::openFolder);
+    connect(controls_.previousButton, &QPushButton::clicked, this, &MainWindow::showPrevious);
+    connect(controls_.nextButton, &QPushButton::clicked, this, &MainWindow::showNext);
+    connect(controls_.exportButton, &QPushButton::clicked, this, &MainWindow::exportAlbum);
+    connect(controls_.lowerCaseButton, &QPushButton::clicked, this,
+            &MainWindow::lowerCaseFileNames);
     // Only a click by the user stores the choice; a selection made by the
     // window itself, as it shows a photo, does not.
-    connect(choiceGroup_, &QButtonGroup::buttonClicked, this, &MainWindow::setIncluded);
+    connect(controls_.choiceGroup, &QButtonGroup::buttonClicked, this, &MainWindow::setIncluded);
 }
 
 void MainWindow::buildMenus()
@@ -243,23 +139,15 @@ void MainWindow::buildMenus()
     item(help, "versionAction", QStringLiteral("バージョン(&V)"), &MainWindow::showVersion);
 }
 
-void MainWindow::enablePhotoCommands()
-{
-    nextButton_->setEnabled(true);
-    previousButton_->setEnabled(true);
-    exportButton_->setEnabled(true);
-    lowerCaseButton_->setEnabled(true);
-}
-
 bool MainWindow::openCommandLine(const QString& commandLine)
 {
     if (const auto folder = album::folderFromCommandLine(commandLine))
-        if (!open(*folder, true))
+        if (!open(*folder, WhenHeld::CallHolder))
             return false;
     // Our sample photograph until the first folder; a start with a photo
     // need not decode it.
     if (album_.isEmpty())
-        pictureLabel_->setPixmap(QPixmap(QStringLiteral(":/sample.jpg")));
+        controls_.pictureLabel->setPixmap(QPixmap(QStringLiteral(":/sample.jpg")));
     return true;
 }
 
@@ -294,15 +182,36 @@ void MainWindow::openFolder()
 
 // False, opening nothing, when another running program has the folder open:
 // two programs would each write the folder's journal from their own view.
-bool MainWindow::open(const album::WorkFolder& folder, bool callHolder)
+// Hence the order of the steps: nothing here changes before the folder is
+// claimed; the folder left lets go of its pictures and gives its journal what
+// was typed before the album reads the new one; and the new journal is read
+// before the first photo shows, and before the other claims are given up.
+bool MainWindow::open(const album::WorkFolder& folder, WhenHeld whenHeld)
 {
-    // Another program's copy (a photo in a .zip folder or on a phone) goes
-    // with its other files: no work folder for comments and a page.
-    if (platform::isTemporaryFolder(folder.path)) {
-        dialogs_.messageBox(temporaryCopyText, messageTitle);
+    if (refuseTemporaryCopy(folder))
         return true;
-    }
-    switch (claims_.claim(folder.path, callHolder)) {
+    if (!claimFolder(folder, whenHeld))
+        return false;
+    leaveShownFolder();
+    showOpenResult(folder, album_.open(folder));
+    return true;
+}
+
+// Another program's copy (a photo in a .zip folder or on a phone) goes with
+// its other files: no work folder for comments and a page.
+bool MainWindow::refuseTemporaryCopy(const album::WorkFolder& folder)
+{
+    if (!platform::isTemporaryFolder(folder.path))
+        return false;
+    dialogs_.messageBox(temporaryCopyText, messageTitle);
+    return true;
+}
+
+// False when another program has the folder open; it comes forward, or the
+// user is told.
+bool MainWindow::claimFolder(const album::WorkFolder& folder, WhenHeld whenHeld)
+{
+    switch (claims_.claim(folder.path, whenHeld == WhenHeld::CallHolder)) {
     case album::FolderClaims::Outcome::HandedOver:
         return false;
     case album::FolderClaims::Outcome::HeldElsewhere:
@@ -312,56 +221,47 @@ bool MainWindow::open(const album::WorkFolder& folder, bool callHolder)
     case album::FolderClaims::Outcome::Unclaimable:
         break;
     }
+    return true;
+}
+
+void MainWindow::leaveShownFolder()
+{
     // The names of another folder, or of this one after a failed open, may
     // mean other files. A picture still to come stays as far as it came.
     pictures_.forget();
     pictureFinal_ = true;
     // What was typed for the folder open so far stays in its journal.
     journal_.stored();
-    const album::Album::OpenResult result = album_.open(folder);
+}
+
+void MainWindow::showOpenResult(const album::WorkFolder& folder, album::Album::OpenResult result)
+{
     switch (result) {
     case album::Album::OpenResult::FolderUnavailable:
         claims_.dropLatest();
         dialogs_.messageBox(folder.path + QLatin1Char(' ') + cannotOpenText, messageTitle);
-        return true;
+        return;
     case album::Album::OpenResult::NothingFound:
         claims_.releaseAll();
         journal_.closed();
         // No title of its own: the box shows the program's name. The window
         // goes on showing what it showed.
         dialogs_.messageBox(nothingFoundText, QString());
-        return true;
+        return;
     case album::Album::OpenResult::Opened:
     case album::Album::OpenResult::CutToCapacity:
-        // Read before the photo shows: from here on nothing writes over the
-        // journal until its question is answered. Its opening waits for the
-        // last write of the folder left, which is then given up.
+        // From here on nothing writes over the journal until its question is
+        // answered. Its opening waits for the last write of the folder left,
+        // whose claim is then given up.
         journal_.opened();
         claims_.keepLatest();
         showCurrentPhoto();
-        enablePhotoCommands();
+        controls_.setPhotoCommandsEnabled(true);
         if (result == album::Album::OpenResult::CutToCapacity)
             dialogs_.messageBox(cutToCapacityText, messageTitle);
         askAboutJournalWhenShown();
-        return true;
-    }
-    return true;
-}
-
-// Another program was asked to open the folder open here.
-void MainWindow::comeForward()
-{
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-    // One note for the calls that come together, as when several photos of
-    // the folder are opened at once.
-    if (noting_)
         return;
-    noting_ = true;
-    dialogs_.messageBox(openHereText, messageTitle);
-    noting_ = false;
+    }
 }
 
 // The journal's question, or its note that it cannot be read, comes in front
@@ -385,68 +285,6 @@ void MainWindow::askAboutJournalWhenShown()
                 showCurrentData();
         },
         Qt::QueuedConnection);
-}
-
-bool MainWindow::takesDrop(const QMimeData* data) const
-{
-    // Only what the open dialog could give: a file or folder on this
-    // computer. Nothing while a box is up or a command is under way.
-    return data && data->hasUrls() && !data->urls().isEmpty() &&
-           data->urls().constFirst().isLocalFile() && !busy_ && !QApplication::activeModalWidget();
-}
-
-void MainWindow::handleDrag(QDropEvent* event, bool dropped)
-{
-    if (!takesDrop(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    if (!dropped)
-        return;
-    // The first of several; a file names its folder, whatever its kind,
-    // as in the open dialog.
-    const QFileInfo item(QDir::cleanPath(event->mimeData()->urls().constFirst().toLocalFile()));
-    const QString path = QDir::toNativeSeparators(item.absoluteFilePath());
-    if (item.isDir())
-        open({path, path});
-    else if (const auto folder = album::folderFromDialog({path, item.fileName()}))
-        open(*folder);
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* event)
-{
-    handleDrag(event, false);
-}
-
-void MainWindow::dragMoveEvent(QDragMoveEvent* event)
-{
-    handleDrag(event, false);
-}
-
-void MainWindow::dropEvent(QDropEvent* event)
-{
-    handleDrag(event, true);
-}
-
-// The comment box takes dropped text as its own, but files and folders are
-// the window's.
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop: {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (!drag->mimeData() || !drag->mimeData()->hasUrls())
-            break;
-        handleDrag(drag, event->type() == QEvent::Drop);
-        return true;
-    }
-    default:
-        break;
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -495,11 +333,11 @@ void MainWindow::showCurrentPhoto()
 void MainWindow::showCurrentData()
 {
     const album::Photo& photo = album_.current();
-    fileNameLabel_->setText(photo.fileName);
-    dateLabel_->setText(platform::dateTextGeneral(photo.modified));
-    pictureLabel_->setAccessibleName(photo.fileName);
-    commentEdit_->setPlainText(photo.comment);
-    (photo.included ? includeButton_ : leaveOutButton_)->setChecked(true);
+    controls_.fileNameLabel->setText(photo.fileName);
+    controls_.dateLabel->setText(platform::dateTextGeneral(photo.modified));
+    controls_.pictureLabel->setAccessibleName(photo.fileName);
+    controls_.commentEdit->setPlainText(photo.comment);
+    (photo.included ? controls_.includeButton : controls_.leaveOutButton)->setChecked(true);
     lockCommentWhenLeftOut();
 }
 
@@ -510,7 +348,7 @@ void MainWindow::requestPicture()
 {
     const PictureLoader::Shown shown =
         pictures_.show(album_.filePath(album_.currentIndex()), neighbourPaths(),
-                       pictureLabel_->size() * pictureLabel_->devicePixelRatio());
+                       controls_.pictureLabel->size() * controls_.pictureLabel->devicePixelRatio());
     shownIndex_ = album_.currentIndex();
     pictureShow_ = shown.show;
     pictureFinal_ = !shown.picture.isNull();
@@ -549,16 +387,16 @@ void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
 // box.
 void MainWindow::setPicture(const QImage& picture)
 {
-    const qreal ratio = pictureLabel_->devicePixelRatio();
+    const qreal ratio = controls_.pictureLabel->devicePixelRatio();
     QPixmap shown;
     if (picture.isNull()) {
-        shown = QPixmap(pictureLabel_->size() * ratio);
+        shown = QPixmap(controls_.pictureLabel->size() * ratio);
         shown.fill(Qt::gray);
     } else {
         shown = QPixmap::fromImage(picture);
     }
     shown.setDevicePixelRatio(ratio);
-    pictureLabel_->setPixmap(shown);
+    controls_.pictureLabel->setPixmap(shown);
 }
 
 // The photos beside the current one, the one in the direction of travel
@@ -579,7 +417,7 @@ std::vector<QString> MainWindow::neighbourPaths() const
 void MainWindow::storeShownPhoto()
 {
     // Neither choice selected counts as left out.
-    album_.storeCurrent(commentEdit_->toPlainText(), includeButton_->isChecked());
+    album_.storeCurrent(controls_.commentEdit->toPlainText(), controls_.includeButton->isChecked());
     journal_.stored();
 }
 
@@ -587,11 +425,11 @@ void MainWindow::lockCommentWhenLeftOut()
 {
     // A left-out photo keeps its comment visible, greyed and read-only.
     const bool included = album_.current().included;
-    QPalette palette = commentEdit_->palette();
+    QPalette palette = controls_.commentEdit->palette();
     palette.setColor(QPalette::Base,
                      QApplication::palette().color(included ? QPalette::Base : QPalette::Button));
-    commentEdit_->setReadOnly(!included);
-    commentEdit_->setPalette(palette);
+    controls_.commentEdit->setReadOnly(!included);
+    controls_.commentEdit->setPalette(palette);
 }
 
 void MainWindow::setIncluded()
@@ -658,8 +496,8 @@ void MainWindow::lowerCaseFileNames()
     // What was typed into the comment box stays there, not yet stored.
     const std::optional<QString> notRenamed = album_.lowerCaseFileNames();
     journal_.stored(); // the journal follows the new names
-    fileNameLabel_->setText(album_.current().fileName);
-    pictureLabel_->setAccessibleName(album_.current().fileName);
+    controls_.fileNameLabel->setText(album_.current().fileName);
+    controls_.pictureLabel->setAccessibleName(album_.current().fileName);
     // A picture still to come was being read under the old name.
     if (!pictureFinal_)
         requestPicture();
@@ -679,5 +517,5 @@ void MainWindow::openHelp()
 
 void MainWindow::showVersion()
 {
-    dialogs_.messageBox(versionText, versionTitle, platform::MessageIcon::Information);
+    dialogs_.messageBox(versionText(), versionTitle, platform::MessageIcon::Information);
 }

@@ -2,6 +2,7 @@
 
 #include "album/album.h"
 #include "album/folder_claim.h"
+#include "client_area.h"
 #include "journal_keeper.h"
 #include "picture_loader.h"
 #include "platform/dialogs.h"
@@ -10,15 +11,6 @@
 #include <QMainWindow>
 #include <filesystem>
 #include <functional>
-
-class QAction;
-class QButtonGroup;
-class QDropEvent;
-class QLabel;
-class QMimeData;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
 
 // The program's one window, a view of the album and its commands. Its
 // controls hold what the user types and chooses for the shown photo until a
@@ -60,12 +52,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // A photo or a folder dropped on the window opens as the open dialog
-    // would open it.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void openFolder();
@@ -80,16 +66,21 @@ private slots:
     void showVersion();
 
 private:
-    void buildControls();
+    void connectControls();
     void buildMenus();
-    void enablePhotoCommands();
 
-    bool open(const album::WorkFolder& folder, bool callHolder = false);
-    void comeForward();
-    // Whether a drop of `data` is taken now.
-    bool takesDrop(const QMimeData* data) const;
-    // Accepts or refuses a drag or drop event; a drop that is taken opens.
-    void handleDrag(QDropEvent* event, bool dropped);
+    // What an open does when another running program has the folder open.
+    enum class WhenHeld
+    {
+        Refuse,     // says so
+        CallHolder, // that program comes forward instead
+    };
+    bool open(const album::WorkFolder& folder, WhenHeld whenHeld = WhenHeld::Refuse);
+    // The steps of an open, in their order.
+    bool refuseTemporaryCopy(const album::WorkFolder& folder);
+    bool claimFolder(const album::WorkFolder& folder, WhenHeld whenHeld);
+    void leaveShownFolder();
+    void showOpenResult(const album::WorkFolder& folder, album::Album::OpenResult result);
     void move(const std::function<void()>& step);
     void askAboutJournalWhenShown();
     void showCurrentPhoto();
@@ -110,18 +101,7 @@ private:
     platform::Dialogs& dialogs_;
     std::filesystem::path programFolder_;
 
-    QPushButton* openButton_ = nullptr;
-    QPushButton* previousButton_ = nullptr;
-    QPushButton* nextButton_ = nullptr;
-    QPushButton* exportButton_ = nullptr;
-    QPushButton* lowerCaseButton_ = nullptr;
-    QLabel* fileNameLabel_ = nullptr;
-    QLabel* dateLabel_ = nullptr;
-    QLabel* pictureLabel_ = nullptr;
-    QRadioButton* includeButton_ = nullptr;
-    QRadioButton* leaveOutButton_ = nullptr;
-    QButtonGroup* choiceGroup_ = nullptr;
-    QPlainTextEdit* commentEdit_ = nullptr;
+    ClientArea controls_;
 
     int shownIndex_ = 0; // of the photo shown last, for the direction of travel
     // The show whose picture the box waits for: the current photo's.
@@ -132,7 +112,6 @@ private:
     // Outlives the journal, so that no other program opens the folder
     // before its last write.
     album::FolderClaims claims_;
-    bool noting_ = false; // the note of a call to come forward is shown
     // Destroyed before the controls, whose typed text it keeps at the end.
     JournalKeeper journal_;
     // Last, so that its workers stop before the window's parts go.

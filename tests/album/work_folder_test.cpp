@@ -4,6 +4,8 @@
 #include "support/case_name.h"
 #include "support/test_folder.h"
 
+#include <QList>
+#include <QUrl>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -305,6 +307,74 @@ INSTANTIATE_TEST_SUITE_P(
          DialogCase{"any extension", {"/pics/notes.txt", "notes.txt"}, "/pics"},
          DialogCase{"other drive", {"D:/pics/x.jpg", "x.jpg"}, "D:/pics", Systems::Windows},
          DialogCase{"file in a drive's root", {"D:/x.jpg", "x.jpg"}, "D:", Systems::Windows}})),
+    CaseName());
+
+// What is dropped on the window, in a folder F that holds
+//   F/x.jpg, F/notes.txt, F/sub/
+// "{F}" stands for F's absolute path; an item with "://" is a web address,
+// any other a path on this computer.
+struct DropCase
+{
+    const char* what;
+    QStringList items;
+    std::optional<const char*> folder; // both the path and the shown path
+    Systems systems = Systems::All;
+};
+
+void PrintTo(const DropCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class FolderFromDrop : public ::testing::TestWithParam<DropCase>
+{
+};
+
+TEST_P(FolderFromDrop, OpensTheFirstItemAsTheOpenDialogWould)
+{
+    const DropCase& c = GetParam();
+    TestFolder folder;
+    folder.write("x.jpg", "x");
+    folder.write("notes.txt", "x");
+    fs::create_directories(folder.path() / "sub");
+    const auto fill = [&](QString text) {
+        return text.replace(QStringLiteral("{F}"), folder.qpath());
+    };
+    QList<QUrl> urls;
+    for (const QString& item : c.items)
+        urls.append(item.contains(QStringLiteral("://")) ? QUrl(item)
+                                                         : QUrl::fromLocalFile(fill(item)));
+
+    const auto opened = album::folderFromDrop(urls);
+
+    EXPECT_EQ(album::isLocalDrop(urls), c.folder.has_value());
+    ASSERT_EQ(opened.has_value(), c.folder.has_value());
+    if (opened) {
+        const QString expected = native(fill(QString::fromUtf8(*c.folder)));
+        EXPECT_EQ(opened->path, expected);
+        EXPECT_EQ(opened->shownPath, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderFromDrop,
+    ::testing::ValuesIn(casesHere<DropCase>(
+        {DropCase{"a photo", {"{F}/x.jpg"}, "{F}"},
+         DropCase{"a file that is no JPEG", {"{F}/notes.txt"}, "{F}"},
+         DropCase{"a folder", {"{F}/sub"}, "{F}/sub"},
+         DropCase{"a folder with a closing slash", {"{F}/sub/"}, "{F}/sub"},
+         DropCase{"a path through dots", {"{F}/sub/../x.jpg"}, "{F}"},
+         DropCase{"a file that is not there", {"{F}/missing.jpg"}, "{F}"},
+         DropCase{"several: the first a photo", {"{F}/x.jpg", "{F}/sub"}, "{F}"},
+         DropCase{"several: the first a folder", {"{F}/sub", "{F}/x.jpg"}, "{F}/sub"},
+         DropCase{
+             "a file first, then a web address", {"{F}/x.jpg", "https://example.com/y.jpg"}, "{F}"},
+         DropCase{"the root folder", {"/"}, "/", Systems::Posix},
+         DropCase{"nothing", {}, std::nullopt},
+         DropCase{"a web address", {"https://example.com/photos/y.jpg"}, std::nullopt},
+         DropCase{"a web address first, then a file",
+                  {"https://example.com/y.jpg", "{F}/x.jpg"},
+                  std::nullopt}})),
     CaseName());
 
 } // namespace

@@ -20,9 +20,18 @@ LITERAL = re.compile(r'QStringLiteral\(((?:\s*"(?:[^"\\]|\\.)*")+)\s*\)')
 PIECE = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
 
-def shown_texts(path):
+def version_number(source):
+    """The project's version as the version box writes it: 1.0.0 is "1.00"."""
+    with open(os.path.join(source, "CMakeLists.txt"), encoding="utf-8") as lists:
+        major, minor = re.search(r"project\(\w+ VERSION (\d+)\.(\d+)", lists.read()).groups()
+    return f"{int(major)}.{int(minor):02d}"
+
+
+def shown_texts(path, filled=None):
     with open(path, encoding="utf-8") as source:
         literals = ["".join(PIECE.findall(pieces)) for pieces in LITERAL.findall(source.read())]
+    for placeholder, text in (filled or {}).items():
+        literals = [literal.replace(placeholder, text) for literal in literals]
     texts = []
     for literal in literals:
         for line in literal.split("\\r\\n"):  # the version box's lines
@@ -36,9 +45,12 @@ def main():
     with open(os.path.join(source, "resources", "manual.html"), encoding="utf-8") as manual:
         page = html.unescape(re.sub(r"<[^>]*>", "", manual.read()))
     texts = []
-    for name in ("src/window/main_window.cpp", "src/window/journal_keeper.h",
+    # The version box's number is filled in from the project's version.
+    filled = {"src/window/main_window.cpp": {"%1": version_number(source)}}
+    for name in ("src/window/main_window.cpp", "src/window/client_area.cpp",
+                 "src/window/coming_forward.cpp", "src/window/journal_keeper.h",
                  "src/album/album_export.h"):
-        found = shown_texts(os.path.join(source, name))
+        found = shown_texts(os.path.join(source, name), filled.get(name))
         if not found:
             print(f"FAILED: no texts found in {name}")
             return 1

@@ -28,7 +28,7 @@ from drive_window import (PHOTOS, TIMEOUT, check, focus, handed_documents, keys,
 TITLE = "春の旅 2004 café ☃"
 COMMENT = "Cherry blossoms by the lake"
 # The window's client area and the middle of its comment box, in pixels from
-# the client area's bottom left (src/window/main_window.cpp).
+# the client area's bottom left (src/window/client_area.cpp).
 CLIENT_WIDTH = 653
 COMMENT_FROM_LEFT = 384
 COMMENT_FROM_BOTTOM = 28

@@ -6,9 +6,9 @@
 #include "album/album.h"
 #include "app/interface_font.h"
 #include "platform/files.h"
-#include "platform/qt_dialogs.h"
 #include "support/caption_fit.h"
 #include "window/main_window.h"
+#include "window/qt_dialogs.h"
 #include "window/window_font.h"
 
 #include <QAbstractButton>
@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
                                          : "none");
 
     album::Album album;
-    platform::QtDialogs dialogs;
+    QtDialogs dialogs;
     MainWindow window(album, dialogs, platform::programFolder());
     window.openCommandLine(QString());
 

@@ -2,8 +2,8 @@
 // them: the boxes the user really sees, in Japanese.
 
 #include "platform/files.h"
-#include "platform/qt_dialogs.h"
 #include "support/case_name.h"
+#include "window/qt_dialogs.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -197,8 +197,8 @@ void whenBoxOpens(ShownBox& shown, std::function<void(QMessageBox*)> answer)
 class QtDialogsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(platform::installQtTranslation()); }
-    platform::QtDialogs dialogs;
+    static void SetUpTestSuite() { ASSERT_TRUE(installQtTranslation()); }
+    QtDialogs dialogs;
 };
 
 TEST_F(QtDialogsTest, StandardButtonsAreInJapanese)

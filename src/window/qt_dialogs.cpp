@@ -1,8 +1,8 @@
 #include "qt_dialogs.h"
 
-#include "desktop.h"
-#include "file_dialog.h"
-#include "files.h"
+#include "platform/desktop.h"
+#include "platform/file_dialog.h"
+#include "platform/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,17 +18,15 @@
 #include <QTimer>
 #include <QTranslator>
 
-namespace platform {
-
 namespace {
 
-class QtProgress : public Progress
+class QtProgress : public platform::Progress
 {
 public:
     QtProgress(QWidget* parent, const QString& label, int total)
         : dialog_(label, QStringLiteral("キャンセル"), 0, total, parent)
     {
-        dialog_.setWindowTitle(programName);
+        dialog_.setWindowTitle(platform::programName);
         dialog_.setWindowModality(Qt::WindowModal);
         dialog_.setMinimumDuration(showAfter.count());
         dialog_.setAutoClose(false);
@@ -76,19 +74,19 @@ QString displayed(const QString& text)
 
 } // namespace
 
-void QtDialogs::messageBox(const QString& text, const QString& title, MessageIcon icon)
+void QtDialogs::messageBox(const QString& text, const QString& title, platform::MessageIcon icon)
 {
     QMessageBox box(
-        icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
-        title.isEmpty() ? programName : title, displayed(text), QMessageBox::Ok, parent_);
+        icon == platform::MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
+        title.isEmpty() ? platform::programName : title, displayed(text), QMessageBox::Ok, parent_);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool QtDialogs::question(const QString& text, const QString& title)
 {
-    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? programName : title, displayed(text),
-                    QMessageBox::Yes | QMessageBox::No, parent_);
+    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? platform::programName : title,
+                    displayed(text), QMessageBox::Yes | QMessageBox::No, parent_);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
@@ -106,15 +104,16 @@ QString QtDialogs::inputBox(const QString& prompt, const QString& title)
     return dialog.textValue();
 }
 
-OpenFileChoice QtDialogs::openFileDialog(const QString& filter, const QString& startFolder)
+platform::OpenFileChoice QtDialogs::openFileDialog(const QString& filter,
+                                                   const QString& startFolder)
 {
     // The system's own dialog, where Qt's cannot be set up as needed.
-    if (auto chosen =
-            showSystemOpenDialog(parent_ ? parent_->window()->winId() : 0, filter, startFolder))
+    if (auto chosen = platform::showSystemOpenDialog(parent_ ? parent_->window()->winId() : 0,
+                                                     filter, startFolder))
         return *chosen;
     // Show "*.jpg" as the filter, but list ".JPG" and every other spelling
     // too.
-    const QString pattern = dialogNamePattern(filter);
+    const QString pattern = platform::dialogNamePattern(filter);
     // The pattern works behind the scenes: the dialog names the filter
     // "*.jpg" alone.
     const QString path = QFileDialog::getOpenFileName(
@@ -128,10 +127,10 @@ OpenFileChoice QtDialogs::openFileDialog(const QString& filter, const QString& s
 
 bool QtDialogs::openDocument(const QString& absolutePath)
 {
-    return openWithDesktop(absolutePath);
+    return platform::openWithDesktop(absolutePath);
 }
 
-std::unique_ptr<Progress> QtDialogs::startProgress(const QString& label, int total)
+std::unique_ptr<platform::Progress> QtDialogs::startProgress(const QString& label, int total)
 {
     return std::make_unique<QtProgress>(parent_, label, total);
 }
@@ -146,5 +145,3 @@ bool installQtTranslation()
     translator->setParent(QCoreApplication::instance());
     return QCoreApplication::installTranslator(translator.release());
 }
-
-} // namespace platform

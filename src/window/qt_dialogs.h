@@ -1,23 +1,23 @@
 #pragma once
 
-#include "dialogs.h"
+#include "platform/dialogs.h"
 
 #include <QPointer>
 #include <QWidget>
 
-namespace platform {
-
-class QtDialogs : public Dialogs
+// The program's dialogs, Qt's widgets over the window.
+class QtDialogs : public platform::Dialogs
 {
 public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
-    void messageBox(const QString& text, const QString& title, MessageIcon icon) override;
+    void messageBox(const QString& text, const QString& title, platform::MessageIcon icon) override;
     bool question(const QString& text, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title) override;
-    OpenFileChoice openFileDialog(const QString& filter, const QString& startFolder) override;
+    platform::OpenFileChoice openFileDialog(const QString& filter,
+                                            const QString& startFolder) override;
     bool openDocument(const QString& absolutePath) override;
-    std::unique_ptr<Progress> startProgress(const QString& label, int total) override;
+    std::unique_ptr<platform::Progress> startProgress(const QString& label, int total) override;
 
 private:
     QPointer<QWidget> parent_;
@@ -27,5 +27,3 @@ private:
 // Japanese, whatever the machine's locale: installs qtbase_ja from Qt's
 // translations folder. False when it is not there.
 bool installQtTranslation();
-
-} // namespace platform
