@@ -4,6 +4,7 @@
 
 #include "hostile_support.h"
 #include "support/case_name.h"
+#include "support/cp932.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ void PrintTo(const TemplateCase& c, std::ostream* os)
 
 QByteArray cp932(const QString& text)
 {
-    return hostile::encodeCp932(text);
+    return cp932FromUtf8(text.toUtf8()).value();
 }
 
 // The template rows the page must hold for `lines`.
@@ -157,7 +158,7 @@ TEST(HostileTemplateFile, AFolderInItsPlaceFailsTheExport)
                                                          QStringLiteral("エラー")}));
     EXPECT_TRUE(session.dialogs.openedDocuments.isEmpty());
     const QByteArray page = hostile::readBytes(work.path() / "showcase/index.html");
-    EXPECT_TRUE(hostile::decodeCp932(page).endsWith(QStringLiteral("<H2>題名</H2>\r\n")));
+    EXPECT_TRUE(textFromCp932(page).endsWith(QStringLiteral("<H2>題名</H2>\r\n")));
 }
 
 } // namespace

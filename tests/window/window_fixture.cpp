@@ -1,7 +1,6 @@
 #include "window_fixture.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -62,17 +61,6 @@ void WindowTest::writePhotos(const std::vector<std::pair<std::string, QColor>>& 
     for (std::size_t i = 0; i < named.size(); ++i)
         photos.write(named[i].first, solidJpeg(named[i].second),
                      first + static_cast<std::time_t>(i) * 60);
-}
-
-QByteArray solidJpeg(QColor colour, int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    return bytes;
 }
 
 bool showsGreyBox(const WindowControls& ui)

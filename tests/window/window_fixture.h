@@ -70,9 +70,6 @@ protected:
 void PrintTo(const QString& text, std::ostream* os);
 void PrintTo(const ScriptedDialogs::Message& message, std::ostream* os);
 
-// A JPEG filled with one colour.
-QByteArray solidJpeg(QColor colour, int width = 64, int height = 48);
-
 // The colour at a point of what the image box shows, once the shown photo's
 // picture has come.
 QColor shownColour(const WindowControls& ui, QPoint at = {320, 240});
