@@ -151,8 +151,8 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
     ASSERT_EQ(session.album.count(), 3);
     EXPECT_EQ(session.shown(), Shown::Picture) << "the first photo";
 
-    session.ui.nextButton->click();
-    ASSERT_EQ(session.ui.fileNameLabel->text(), QStringLiteral("Odd.JPG"));
+    session.ui->nextButton->click();
+    ASSERT_EQ(session.ui->fileNameLabel->text(), QStringLiteral("Odd.JPG"));
     const Shown odd = session.shown();
     switch (c.expect) {
     case Expect::Picture:
@@ -166,17 +166,17 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
         break;
     }
     if (c.red) {
-        EXPECT_EQ(redCorner(hostile::shownPicture(session.ui)), c.red);
+        EXPECT_EQ(redCorner(hostile::shownPicture(*session.ui)), c.red);
     }
 
     // A comment typed on the odd photo stays with it.
-    session.ui.commentEdit->setPlainText(QStringLiteral("奇妙"));
-    session.ui.nextButton->click();
+    session.ui->commentEdit->setPlainText(QStringLiteral("奇妙"));
+    session.ui->nextButton->click();
     EXPECT_EQ(session.shown(), Shown::Picture) << "the photo after it";
-    session.ui.previousButton->click();
+    session.ui->previousButton->click();
     EXPECT_EQ(session.shown(), odd) << "the same file shows the same way again";
-    EXPECT_EQ(session.ui.commentEdit->toPlainText(), QStringLiteral("奇妙"));
-    session.ui.firstAction->trigger();
+    EXPECT_EQ(session.ui->commentEdit->toPlainText(), QStringLiteral("奇妙"));
+    session.ui->firstAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Picture) << "the photo before it";
 
     session.exportAlbum();
@@ -199,7 +199,7 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
     EXPECT_TRUE(textFromCp932(page).contains(QStringLiteral("\r\n奇妙<BR>\r\n")));
     EXPECT_EQ(hostile::snapshot(work.path()), before) << "the export changed a photo";
 
-    session.ui.lowerCaseButton->click();
+    session.ui->lowerCaseButton->click();
     ASSERT_EQ(session.newMessages(), (std::vector<ScriptedDialogs::Message>{
                                          {QStringLiteral("画像ファイル名を小文字にしました"),
                                           QStringLiteral("メッセージ")}}));
@@ -208,10 +208,10 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
     renamed.erase("Odd.JPG");
     EXPECT_EQ(hostile::snapshot(work.path()), renamed);
 
-    session.ui.lastAction->trigger();
+    session.ui->lastAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Picture) << "the last photo";
-    session.ui.previousButton->click();
-    EXPECT_EQ(session.ui.fileNameLabel->text(), QStringLiteral("odd.jpg"));
+    session.ui->previousButton->click();
+    EXPECT_EQ(session.ui->fileNameLabel->text(), QStringLiteral("odd.jpg"));
     EXPECT_EQ(session.shown(), odd) << "the renamed file shows as before";
 }
 

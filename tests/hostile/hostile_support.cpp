@@ -273,9 +273,9 @@ const char* toString(Shown shown)
 }
 
 Session::Session(const QString& commandLine, const QByteArray& templateText)
-    : window(std::make_unique<MainWindow>(album, dialogs, programFolder.path())), ui(*window)
 {
-    programFolder.write("def_list.txt", templateText);
+    make();
+    program.write("def_list.txt", templateText);
     window->openCommandLine(commandLine);
     window->waitForShownPicture();
 }
@@ -292,8 +292,8 @@ Shown Session::shown()
 {
     window->waitForShownPicture(); // its picture or its failure comes from a worker
     const auto messages = newMessages();
-    const QString name = ui.fileNameLabel->text();
-    const bool grey = isGrey(shownPicture(ui));
+    const QString name = ui->fileNameLabel->text();
+    const bool grey = isGrey(shownPicture(*ui));
     if (messages.empty() && !grey)
         return Shown::Picture;
     const ScriptedDialogs::Message refusal{name + QStringLiteral(" を表示できません"),
@@ -306,10 +306,10 @@ Shown Session::shown()
 void Session::exportAlbum(const QString& title)
 {
     dialogs.inputAnswers.push_back(title);
-    if (ui.exportButton->isEnabled())
-        ui.exportButton->click();
+    if (ui->exportButton->isEnabled())
+        ui->exportButton->click();
     else
-        ui.exportAction->trigger();
+        ui->exportAction->trigger();
 }
 
 QImage shownPicture(const WindowControls& ui)

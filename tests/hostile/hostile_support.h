@@ -1,12 +1,8 @@
 #pragma once
 
-#include "album/album.h"
 #include "support/libjpeg_writer.h"
-#include "support/scripted_dialogs.h"
-#include "support/test_folder.h"
 #include "support/test_pictures.h"
-#include "support/window_controls.h"
-#include "window/main_window.h"
+#include "window/window_fixture.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -76,20 +72,13 @@ enum class Shown
 
 const char* toString(Shown shown);
 
-// The program as a user meets it: the window over an album, with scripted
-// dialogs and a program folder of its own that holds `templateText` as
-// def_list.txt, started on `commandLine`.
-class Session
+// The program as a user meets it: the window, whose program folder holds
+// `templateText` as def_list.txt, started on `commandLine`.
+class Session : public TestWindow
 {
 public:
     explicit Session(const QString& commandLine,
                      const QByteArray& templateText = QByteArrayLiteral("template line\r\n"));
-
-    ScriptedDialogs dialogs;
-    TestFolder programFolder;
-    album::Album album;
-    std::unique_ptr<MainWindow> window;
-    WindowControls ui;
 
     // What the window shows now, judged from the messages shown since the
     // last call.

@@ -147,8 +147,8 @@ TEST(HostileTemplateFile, AFolderInItsPlaceFailsTheExport)
     TestFolder work;
     work.writeJpeg("a.jpg", localTime(2004, 5, 16, 9, 0, 0));
     hostile::Session session(work.qpath() + QStringLiteral("/a.jpg"));
-    std::filesystem::remove(session.programFolder.path() / "def_list.txt");
-    std::filesystem::create_directory(session.programFolder.path() / "def_list.txt");
+    std::filesystem::remove(session.program.path() / "def_list.txt");
+    std::filesystem::create_directory(session.program.path() / "def_list.txt");
     session.newMessages();
 
     session.exportAlbum();
