@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "photo_maker.h"
+#include "support/jpeg_bytes.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 

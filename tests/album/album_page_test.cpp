@@ -2,6 +2,7 @@
 #include "platform/ansi_text.h"
 #include "platform/date_text.h"
 #include "support/case_name.h"
+#include "support/cp932.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "photo/photo_location.h"
 #include "platform/date_text.h"
 #include "support/case_name.h"
+#include "support/jpeg_bytes.h"
 #include "support/test_pictures.h"
 
 #include <csignal>

@@ -6,6 +6,7 @@
 #include "album_fixture.h"
 #include "photo/picture.h"
 #include "platform/native_names.h"
+#include "support/jpeg_bytes.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 

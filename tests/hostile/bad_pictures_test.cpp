@@ -5,6 +5,9 @@
 
 #include "hostile_support.h"
 #include "support/case_name.h"
+#include "support/cp932.h"
+#include "support/jpeg_bytes.h"
+#include "support/libjpeg_writer.h"
 
 #include <QAction>
 #include <QLabel>
@@ -76,7 +79,7 @@ QByteArray quarters(const QByteArray& exif)
         for (int x = 0; x < 32; ++x)
             image.setPixel(x, y, qRgb(255, 0, 0));
     const QByteArray jpeg = encodeImage(image, "JPEG");
-    return exif.isEmpty() ? jpeg : hostile::withApp1(jpeg, exif);
+    return exif.isEmpty() ? jpeg : afterStart(jpeg, segment(0xE1, exif));
 }
 
 // The offset of the last restart marker.
@@ -91,17 +94,17 @@ qsizetype lastRestart(const QByteArray& jpeg)
 
 QByteArray withRestarts()
 {
-    return hostile::libjpegEncode(120, 90, hostile::Layout::RestartEveryRow);
+    return libjpegEncode(hostile::gradientSamples(120, 90), 85, LibjpegLayout::RestartEveryRow);
 }
 
 QByteArray scanPerComponent()
 {
-    return hostile::libjpegEncode(120, 90, hostile::Layout::ScanPerComponent);
+    return libjpegEncode(hostile::gradientSamples(120, 90), 85, LibjpegLayout::ScanPerComponent);
 }
 
 QByteArray brokenExif(const QByteArray& payload)
 {
-    return hostile::withApp1(camera(), payload);
+    return afterStart(camera(), segment(0xE1, payload));
 }
 
 bool isRed(QRgb c)
@@ -148,8 +151,8 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
     ASSERT_EQ(session.album.count(), 3);
     EXPECT_EQ(session.shown(), Shown::Picture) << "the first photo";
 
-    session.ui.nextButton->click();
-    ASSERT_EQ(session.ui.fileNameLabel->text(), QStringLiteral("Odd.JPG"));
+    session.ui->nextButton->click();
+    ASSERT_EQ(session.ui->fileNameLabel->text(), QStringLiteral("Odd.JPG"));
     const Shown odd = session.shown();
     switch (c.expect) {
     case Expect::Picture:
@@ -163,17 +166,17 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
         break;
     }
     if (c.red) {
-        EXPECT_EQ(redCorner(hostile::shownPicture(session.ui)), c.red);
+        EXPECT_EQ(redCorner(hostile::shownPicture(*session.ui)), c.red);
     }
 
     // A comment typed on the odd photo stays with it.
-    session.ui.commentEdit->setPlainText(QStringLiteral("奇妙"));
-    session.ui.nextButton->click();
+    session.ui->commentEdit->setPlainText(QStringLiteral("奇妙"));
+    session.ui->nextButton->click();
     EXPECT_EQ(session.shown(), Shown::Picture) << "the photo after it";
-    session.ui.previousButton->click();
+    session.ui->previousButton->click();
     EXPECT_EQ(session.shown(), odd) << "the same file shows the same way again";
-    EXPECT_EQ(session.ui.commentEdit->toPlainText(), QStringLiteral("奇妙"));
-    session.ui.firstAction->trigger();
+    EXPECT_EQ(session.ui->commentEdit->toPlainText(), QStringLiteral("奇妙"));
+    session.ui->firstAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Picture) << "the photo before it";
 
     session.exportAlbum();
@@ -193,10 +196,10 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
     const QByteArray page = hostile::readBytes(work.path() / "showcase/index.html");
     EXPECT_EQ(hostile::imageTargets(page),
               (std::vector<std::string>{"a_first.jpg", "Odd.JPG", "z_last.jpg"}));
-    EXPECT_TRUE(hostile::decodeCp932(page).contains(QStringLiteral("\r\n奇妙<BR>\r\n")));
+    EXPECT_TRUE(textFromCp932(page).contains(QStringLiteral("\r\n奇妙<BR>\r\n")));
     EXPECT_EQ(hostile::snapshot(work.path()), before) << "the export changed a photo";
 
-    session.ui.lowerCaseButton->click();
+    session.ui->lowerCaseButton->click();
     ASSERT_EQ(session.newMessages(), (std::vector<ScriptedDialogs::Message>{
                                          {QStringLiteral("画像ファイル名を小文字にしました"),
                                           QStringLiteral("メッセージ")}}));
@@ -205,16 +208,16 @@ TEST_P(BadPicture, IsShownOrRefusedCopiedWrittenAndRenamedWhileOthersWork)
     renamed.erase("Odd.JPG");
     EXPECT_EQ(hostile::snapshot(work.path()), renamed);
 
-    session.ui.lastAction->trigger();
+    session.ui->lastAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Picture) << "the last photo";
-    session.ui.previousButton->click();
-    EXPECT_EQ(session.ui.fileNameLabel->text(), QStringLiteral("odd.jpg"));
+    session.ui->previousButton->click();
+    EXPECT_EQ(session.ui->fileNameLabel->text(), QStringLiteral("odd.jpg"));
     EXPECT_EQ(session.shown(), odd) << "the renamed file shows as before";
 }
 
 QByteArray exifHeader(const char* tiff, int size)
 {
-    return QByteArray("Exif\0\0", 6) + QByteArray(tiff, size);
+    return exifPayload(QByteArray(tiff, size));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,37 +266,41 @@ INSTANTIATE_TEST_SUITE_P(
                             encodeImage(hostile::noisyPicture(80, 60, 5), "PNG"), 30000, 30000);
                     },
                     Expect::Either},
-        PictureCase{"claims 65500x65500",
-                    [] { return hostile::withFrameSize(camera(), 65500, 65500); }, Expect::Refused},
-        PictureCase{"claims 39000x39000",
-                    [] { return hostile::withFrameSize(camera(), 39000, 39000); }, Expect::Either},
+        PictureCase{"claims 65500x65500", [] { return withFrameSize(camera(), 65500, 65500); },
+                    Expect::Refused},
+        PictureCase{"claims 39000x39000", [] { return withFrameSize(camera(), 39000, 39000); },
+                    Expect::Either},
         PictureCase{"progressive",
                     [] { return encodeImage(hostile::noisyPicture(320, 240, 9), "JPEG", true); },
                     Expect::Picture},
         PictureCase{"progressive, claims 30000x30000",
                     [] {
-                        return hostile::withFrameSize(
+                        return withFrameSize(
                             encodeImage(hostile::noisyPicture(320, 240, 9), "JPEG", true), 30000,
                             30000);
                     },
                     Expect::Refused},
-        PictureCase{"CMYK", [] { return hostile::libjpegEncode(120, 90, hostile::Layout::Cmyk); },
+        PictureCase{"CMYK", [] { return libjpegEncode(hostile::gradientSamples(120, 90, 4), 85); },
                     Expect::Picture},
         // A few hundred bytes for 6 megapixels: arithmetic coding spends far
         // less than a bit on a block of one colour.
-        PictureCase{
-            "arithmetic-coded, one colour",
-            [] { return hostile::libjpegEncode(3000, 2000, hostile::Layout::FlatArithmetic); },
-            Expect::Picture},
-        PictureCase{
-            "one scan for each component",
-            [] { return hostile::libjpegEncode(120, 90, hostile::Layout::ScanPerComponent); },
-            Expect::Picture},
+        PictureCase{"arithmetic-coded, one colour",
+                    [] {
+                        return libjpegEncode(hostile::flatSamples(3000, 2000), 85,
+                                             LibjpegLayout::Arithmetic);
+                    },
+                    Expect::Picture},
+        PictureCase{"one scan for each component",
+                    [] {
+                        return libjpegEncode(hostile::gradientSamples(120, 90), 85,
+                                             LibjpegLayout::ScanPerComponent);
+                    },
+                    Expect::Picture},
         PictureCase{"one scan for each component, claims 30000x30000",
                     [] {
-                        return hostile::withFrameSize(
-                            hostile::libjpegEncode(120, 90, hostile::Layout::ScanPerComponent),
-                            30000, 30000);
+                        return withFrameSize(libjpegEncode(hostile::gradientSamples(120, 90), 85,
+                                                           LibjpegLayout::ScanPerComponent),
+                                             30000, 30000);
                     },
                     Expect::Refused},
         PictureCase{"EXIF cut short", [] { return brokenExif(exifHeader("MM\0", 3)); },
@@ -306,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Expect::Picture, std::nullopt, true},
         PictureCase{"EXIF that claims 65535 entries",
                     [] {
-                        QByteArray exif = hostile::exifOrientation(6);
+                        QByteArray exif = exifPayload(orientationTiff(6));
                         exif[14] = '\xFF';
                         exif[15] = '\xFF';
                         return brokenExif(exif);
@@ -314,31 +321,31 @@ INSTANTIATE_TEST_SUITE_P(
                     Expect::Picture, std::nullopt, true},
         PictureCase{"EXIF orientation with a huge count and offset",
                     [] {
-                        QByteArray exif = hostile::exifOrientation(6);
+                        QByteArray exif = exifPayload(orientationTiff(6));
                         exif.replace(18, 8, QByteArray("\0\x03\xFF\xFF\xFF\xFF\xFF\xFF", 8));
                         return brokenExif(exif);
                     },
                     Expect::Picture},
-        PictureCase{"EXIF orientation 0", [] { return quarters(hostile::exifOrientation(0)); },
+        PictureCase{"EXIF orientation 0", [] { return quarters(exifPayload(orientationTiff(0))); },
                     Expect::Picture, Corner::TopLeft},
-        PictureCase{"EXIF orientation 9", [] { return quarters(hostile::exifOrientation(9)); },
+        PictureCase{"EXIF orientation 9", [] { return quarters(exifPayload(orientationTiff(9))); },
                     Expect::Picture, Corner::TopLeft},
         PictureCase{"no EXIF", [] { return quarters({}); }, Expect::Picture, Corner::TopLeft},
-        PictureCase{"orientation 1", [] { return quarters(hostile::exifOrientation(1)); },
+        PictureCase{"orientation 1", [] { return quarters(exifPayload(orientationTiff(1))); },
                     Expect::Picture, Corner::TopLeft},
-        PictureCase{"orientation 2", [] { return quarters(hostile::exifOrientation(2)); },
+        PictureCase{"orientation 2", [] { return quarters(exifPayload(orientationTiff(2))); },
                     Expect::Picture, Corner::TopRight},
-        PictureCase{"orientation 3", [] { return quarters(hostile::exifOrientation(3)); },
+        PictureCase{"orientation 3", [] { return quarters(exifPayload(orientationTiff(3))); },
                     Expect::Picture, Corner::BottomRight},
-        PictureCase{"orientation 4", [] { return quarters(hostile::exifOrientation(4)); },
+        PictureCase{"orientation 4", [] { return quarters(exifPayload(orientationTiff(4))); },
                     Expect::Picture, Corner::BottomLeft},
-        PictureCase{"orientation 5", [] { return quarters(hostile::exifOrientation(5)); },
+        PictureCase{"orientation 5", [] { return quarters(exifPayload(orientationTiff(5))); },
                     Expect::Picture, Corner::TopLeft},
-        PictureCase{"orientation 6", [] { return quarters(hostile::exifOrientation(6)); },
+        PictureCase{"orientation 6", [] { return quarters(exifPayload(orientationTiff(6))); },
                     Expect::Picture, Corner::TopRight},
-        PictureCase{"orientation 7", [] { return quarters(hostile::exifOrientation(7)); },
+        PictureCase{"orientation 7", [] { return quarters(exifPayload(orientationTiff(7))); },
                     Expect::Picture, Corner::BottomRight},
-        PictureCase{"orientation 8", [] { return quarters(hostile::exifOrientation(8)); },
+        PictureCase{"orientation 8", [] { return quarters(exifPayload(orientationTiff(8))); },
                     Expect::Picture, Corner::BottomLeft}),
     CaseName());
 

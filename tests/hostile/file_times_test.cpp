@@ -63,7 +63,7 @@ TEST_P(OddFileTime, IsShownAndExported)
     hostile::Session session(QString::fromStdString((folder / "odd.jpg").native()));
     ASSERT_EQ(session.album.count(), 1);
     EXPECT_EQ(session.shown(), Shown::Picture);
-    EXPECT_EQ(session.ui.dateLabel->text(), QString::fromUtf8(GetParam().label));
+    EXPECT_EQ(session.ui->dateLabel->text(), QString::fromUtf8(GetParam().label));
 
     session.exportAlbum();
     EXPECT_EQ(session.newMessages().back().text,

@@ -1,5 +1,7 @@
 #include "hostile_support.h"
 
+#include "support/cp932.h"
+
 #include <QAction>
 #include <QBuffer>
 #include <QImageWriter>
@@ -7,11 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <array>
-#include <cstdio>
 #include <fstream>
-#include <iconv.h>
-#include <jpeglib.h>
 #include <random>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -36,52 +34,6 @@ QByteArray randomBytes(int size, unsigned seed)
     for (char& c : bytes)
         c = static_cast<char>(random() & 0xFF);
     return bytes;
-}
-
-QByteArray withApp1(const QByteArray& jpeg, const QByteArray& payload)
-{
-    const qsizetype length = payload.size() + 2;
-    QByteArray segment("\xFF\xE1", 2);
-    segment += static_cast<char>((length >> 8) & 0xFF);
-    segment += static_cast<char>(length & 0xFF);
-    segment += payload;
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
-
-QByteArray exifOrientation(int orientation)
-{
-    QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08", 14);
-    exif += QByteArray("\0\x01", 2);                   // one entry
-    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // orientation, SHORT, 1 value
-    exif += static_cast<char>((orientation >> 8) & 0xFF);
-    exif += static_cast<char>(orientation & 0xFF);
-    exif += QByteArray("\0\0", 2);     // padding of the value field
-    exif += QByteArray("\0\0\0\0", 4); // no next IFD
-    return exif;
-}
-
-QByteArray withFrameSize(const QByteArray& jpeg, int width, int height)
-{
-    QByteArray out = jpeg;
-    qsizetype i = 2;
-    while (i + 9 < out.size()) {
-        if (static_cast<unsigned char>(out[i]) != 0xFF)
-            throw std::runtime_error("no marker where one belongs");
-        const auto marker = static_cast<unsigned char>(out[i + 1]);
-        const int length =
-            (static_cast<unsigned char>(out[i + 2]) << 8) | static_cast<unsigned char>(out[i + 3]);
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            out[i + 5] = static_cast<char>((height >> 8) & 0xFF);
-            out[i + 6] = static_cast<char>(height & 0xFF);
-            out[i + 7] = static_cast<char>((width >> 8) & 0xFF);
-            out[i + 8] = static_cast<char>(width & 0xFF);
-            return out;
-        }
-        i += 2 + length;
-    }
-    throw std::runtime_error("no frame header");
 }
 
 namespace {
@@ -115,54 +67,26 @@ QByteArray pngWithSize(const QByteArray& png, int width, int height)
     return out;
 }
 
-QByteArray libjpegEncode(int width, int height, Layout layout)
+Samples gradientSamples(int width, int height, int components)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    const bool cmyk = layout == Layout::Cmyk;
-    info.input_components = cmyk ? 4 : 3;
-    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    // Sequential, but one scan for each component.
-    const std::array<jpeg_scan_info, 3> scans{
-        {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}}};
-    if (layout == Layout::ScanPerComponent) {
-        info.scan_info = scans.data();
-        info.num_scans = static_cast<int>(scans.size());
-    }
-    if (layout == Layout::RestartEveryRow)
-        info.restart_in_rows = 1;
-    const bool flat = layout == Layout::FlatArithmetic;
-    info.arith_code = flat ? TRUE : FALSE;
-    jpeg_start_compress(&info, TRUE);
-    const int channels = info.input_components;
-    std::vector<unsigned char> row(static_cast<std::size_t>(width * channels));
-    while (info.next_scanline < info.image_height) {
-        const auto y = static_cast<int>(info.next_scanline);
+    Samples samples{width, height, components, {}};
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            unsigned char* p = &row[static_cast<std::size_t>(x * channels)];
-            p[0] = flat ? 90 : static_cast<unsigned char>(x * 255 / width);
-            p[1] = flat ? 90 : static_cast<unsigned char>(y * 255 / height);
-            p[2] = 128;
-            if (cmyk)
-                p[3] = 200;
+            samples.values.push_back(static_cast<unsigned char>(x * 255 / width));
+            samples.values.push_back(static_cast<unsigned char>(y * 255 / height));
+            samples.values.push_back(128);
+            if (components == 4)
+                samples.values.push_back(200);
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-    std::free(buffer);
-    return bytes;
+    return samples;
+}
+
+Samples flatSamples(int width, int height)
+{
+    Samples samples{width, height, 3, {}};
+    for (int pixel = 0; pixel < width * height; ++pixel)
+        samples.values.insert(samples.values.end(), {90, 90, 128});
+    return samples;
 }
 
 QByteArray readBytes(const std::filesystem::path& file)
@@ -207,50 +131,6 @@ void PrintTo(const FileState& state, std::ostream* os)
 {
     *os << "{type " << static_cast<int>(state.type) << ", " << state.bytes.size()
         << " bytes, mtime " << state.mtimeNs << "}";
-}
-
-QString decodeCp932(const QByteArray& input)
-{
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("no CP932 decoder");
-    QByteArray bytes = input;
-    QByteArray utf8;
-    char* in = bytes.data();
-    std::size_t inLeft = static_cast<std::size_t>(bytes.size());
-    while (inLeft > 0) {
-        char buffer[4096];
-        char* out = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
-        utf8.append(buffer, out - buffer);
-        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            utf8 += "\xEF\xBF\xBD"; // as a browser shows a byte it cannot decode
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return QString::fromUtf8(utf8);
-}
-
-QByteArray encodeCp932(const QString& text)
-{
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("no CP932 encoder");
-    QByteArray utf8 = text.toUtf8();
-    char* in = utf8.data();
-    std::size_t inLeft = static_cast<std::size_t>(utf8.size());
-    QByteArray out(utf8.size() * 2 + 16, '\0');
-    char* outPtr = out.data();
-    std::size_t outLeft = static_cast<std::size_t>(out.size());
-    const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (rc == static_cast<std::size_t>(-1))
-        throw std::runtime_error("text without a CP932 form");
-    out.resize(outPtr - out.data());
-    return out;
 }
 
 namespace {
@@ -349,7 +229,7 @@ std::string resolveFilePath(std::u32string url)
 std::vector<std::string> imageTargets(const QByteArray& page)
 {
     std::vector<std::string> targets;
-    const QString text = decodeCp932(page);
+    const QString text = textFromCp932(page);
     const QString start = QStringLiteral("<IMG SRC=\"");
     for (qsizetype at = text.indexOf(start); at >= 0; at = text.indexOf(start, at + 1)) {
         const qsizetype valueStart = at + start.size();
@@ -374,7 +254,7 @@ QStringList templateRows(const QByteArray& page)
             row.chop(1);
         if (!row.endsWith("<BR>"))
             break;
-        out.append(decodeCp932(row));
+        out.append(textFromCp932(row));
     }
     return out;
 }
@@ -393,9 +273,9 @@ const char* toString(Shown shown)
 }
 
 Session::Session(const QString& commandLine, const QByteArray& templateText)
-    : window(std::make_unique<MainWindow>(album, dialogs, programFolder.path())), ui(*window)
 {
-    programFolder.write("def_list.txt", templateText);
+    make();
+    program.write("def_list.txt", templateText);
     window->openCommandLine(commandLine);
     window->waitForShownPicture();
 }
@@ -412,8 +292,8 @@ Shown Session::shown()
 {
     window->waitForShownPicture(); // its picture or its failure comes from a worker
     const auto messages = newMessages();
-    const QString name = ui.fileNameLabel->text();
-    const bool grey = isGrey(shownPicture(ui));
+    const QString name = ui->fileNameLabel->text();
+    const bool grey = isGrey(shownPicture(*ui));
     if (messages.empty() && !grey)
         return Shown::Picture;
     const ScriptedDialogs::Message refusal{name + QStringLiteral(" を表示できません"),
@@ -426,10 +306,10 @@ Shown Session::shown()
 void Session::exportAlbum(const QString& title)
 {
     dialogs.inputAnswers.push_back(title);
-    if (ui.exportButton->isEnabled())
-        ui.exportButton->click();
+    if (ui->exportButton->isEnabled())
+        ui->exportButton->click();
     else
-        ui.exportAction->trigger();
+        ui->exportAction->trigger();
 }
 
 QImage shownPicture(const WindowControls& ui)

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "album/album.h"
-#include "support/scripted_dialogs.h"
-#include "support/test_folder.h"
+#include "support/libjpeg_writer.h"
 #include "support/test_pictures.h"
-#include "support/window_controls.h"
-#include "window/main_window.h"
+#include "window/window_fixture.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -26,23 +23,13 @@ namespace hostile {
 QImage noisyPicture(int width, int height, unsigned seed);
 QByteArray randomBytes(int size, unsigned seed);
 
-// A JPEG with an APP1 segment holding `payload` placed right after SOI.
-QByteArray withApp1(const QByteArray& jpeg, const QByteArray& payload);
-// An EXIF payload in big-endian TIFF form with one IFD entry: the orientation.
-QByteArray exifOrientation(int orientation);
-// The frame header (SOF0/SOF2) patched to claim another size.
-QByteArray withFrameSize(const QByteArray& jpeg, int width, int height);
 // A PNG whose header (IHDR, CRC mended) claims another size.
 QByteArray pngWithSize(const QByteArray& png, int width, int height);
-// JPEG layouts that Qt does not write, written with libjpeg.
-enum class Layout
-{
-    Cmyk,             // four components, Adobe-inverted
-    ScanPerComponent, // sequential, one scan for each of Y, Cb and Cr
-    RestartEveryRow,  // sequential, a restart marker after each row of blocks
-    FlatArithmetic,   // arithmetic-coded, one colour: far less than a bit a block
-};
-QByteArray libjpegEncode(int width, int height, Layout layout);
+// Samples for libjpegEncode with a gradient in them: RGB, or CMYK with a
+// flat fourth ink.
+Samples gradientSamples(int width, int height, int components = 3);
+// One colour: arithmetic coding gives it far less than a bit a block.
+Samples flatSamples(int width, int height);
 
 // --- Files ----------------------------------------------------------------
 
@@ -62,11 +49,6 @@ QByteArray readBytes(const std::filesystem::path& file);
 long long mtimeNs(const std::filesystem::path& file);
 
 // --- The page -------------------------------------------------------------
-
-// The page's text as a browser reads it: CP932 bytes decoded.
-QString decodeCp932(const QByteArray& bytes);
-// Text as an editor on a Japanese system saves it.
-QByteArray encodeCp932(const QString& text);
 
 // The byte path that each image source of the page names relative to the
 // page, resolved as a browser does for a file: character references, then
@@ -90,20 +72,13 @@ enum class Shown
 
 const char* toString(Shown shown);
 
-// The program as a user meets it: the window over an album, with scripted
-// dialogs and a program folder of its own that holds `templateText` as
-// def_list.txt, started on `commandLine`.
-class Session
+// The program as a user meets it: the window, whose program folder holds
+// `templateText` as def_list.txt, started on `commandLine`.
+class Session : public TestWindow
 {
 public:
     explicit Session(const QString& commandLine,
                      const QByteArray& templateText = QByteArrayLiteral("template line\r\n"));
-
-    ScriptedDialogs dialogs;
-    TestFolder programFolder;
-    album::Album album;
-    std::unique_ptr<MainWindow> window;
-    WindowControls ui;
 
     // What the window shows now, judged from the messages shown since the
     // last call.

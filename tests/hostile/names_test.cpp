@@ -102,8 +102,8 @@ TEST_P(HostileNames, EveryPhotoIsListedShownCopiedLinkedAndRenamed)
 
     for (std::size_t i = 0; i < photoNames.size(); ++i) {
         if (i > 0)
-            session.ui.nextButton->click();
-        EXPECT_EQ(session.ui.fileNameLabel->text(), native(photoNames[i].name));
+            session.ui->nextButton->click();
+        EXPECT_EQ(session.ui->fileNameLabel->text(), native(photoNames[i].name));
         EXPECT_EQ(session.shown(), Shown::Picture) << photoNames[i].name;
     }
 
@@ -128,7 +128,7 @@ TEST_P(HostileNames, EveryPhotoIsListedShownCopiedLinkedAndRenamed)
     EXPECT_EQ(page.count('\r'), page.count("\r\n")) << "a name broke a row";
     EXPECT_EQ(hostile::snapshot(folder), before);
 
-    session.ui.lowerCaseButton->click();
+    session.ui->lowerCaseButton->click();
     EXPECT_EQ(session.newMessages(), (std::vector<ScriptedDialogs::Message>{
                                          {QStringLiteral("画像ファイル名を小文字にしました"),
                                           QStringLiteral("メッセージ")}}));
@@ -137,11 +137,11 @@ TEST_P(HostileNames, EveryPhotoIsListedShownCopiedLinkedAndRenamed)
         renamed[photo.lowered] = before.at(photo.name);
     EXPECT_EQ(hostile::snapshot(folder), renamed);
 
-    session.ui.firstAction->trigger();
+    session.ui->firstAction->trigger();
     for (std::size_t i = 0; i < photoNames.size(); ++i) {
         if (i > 0)
-            session.ui.nextButton->click();
-        EXPECT_EQ(session.ui.fileNameLabel->text(), native(photoNames[i].lowered));
+            session.ui->nextButton->click();
+        EXPECT_EQ(session.ui->fileNameLabel->text(), native(photoNames[i].lowered));
         EXPECT_EQ(session.shown(), Shown::Picture) << photoNames[i].lowered;
     }
 }

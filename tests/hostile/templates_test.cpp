@@ -4,6 +4,7 @@
 
 #include "hostile_support.h"
 #include "support/case_name.h"
+#include "support/cp932.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ void PrintTo(const TemplateCase& c, std::ostream* os)
 
 QByteArray cp932(const QString& text)
 {
-    return hostile::encodeCp932(text);
+    return cp932FromUtf8(text.toUtf8()).value();
 }
 
 // The template rows the page must hold for `lines`.
@@ -146,8 +147,8 @@ TEST(HostileTemplateFile, AFolderInItsPlaceFailsTheExport)
     TestFolder work;
     work.writeJpeg("a.jpg", localTime(2004, 5, 16, 9, 0, 0));
     hostile::Session session(work.qpath() + QStringLiteral("/a.jpg"));
-    std::filesystem::remove(session.programFolder.path() / "def_list.txt");
-    std::filesystem::create_directory(session.programFolder.path() / "def_list.txt");
+    std::filesystem::remove(session.program.path() / "def_list.txt");
+    std::filesystem::create_directory(session.program.path() / "def_list.txt");
     session.newMessages();
 
     session.exportAlbum();
@@ -157,7 +158,7 @@ TEST(HostileTemplateFile, AFolderInItsPlaceFailsTheExport)
                                                          QStringLiteral("エラー")}));
     EXPECT_TRUE(session.dialogs.openedDocuments.isEmpty());
     const QByteArray page = hostile::readBytes(work.path() / "showcase/index.html");
-    EXPECT_TRUE(hostile::decodeCp932(page).endsWith(QStringLiteral("<H2>題名</H2>\r\n")));
+    EXPECT_TRUE(textFromCp932(page).endsWith(QStringLiteral("<H2>題名</H2>\r\n")));
 }
 
 } // namespace

@@ -36,11 +36,11 @@ TEST(WorkFolderRemoved, EveryCommandEndsWithItsMessageAndAnotherFolderCanBeOpene
     const std::filesystem::path gone = work->path();
     work.reset(); // removes the folder that is the current directory
 
-    session.ui.nextButton->click();
+    session.ui->nextButton->click();
     EXPECT_EQ(session.shown(), Shown::Refused);
-    session.ui.lastAction->trigger();
+    session.ui->lastAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Refused);
-    session.ui.nextButton->click();        // refused move: the same photo again
+    session.ui->nextButton->click();       // refused move: the same photo again
     session.window->waitForShownPicture(); // its failure comes from a worker
     const auto refused = session.newMessages();
     ASSERT_EQ(refused.size(), 2u);
@@ -53,10 +53,10 @@ TEST(WorkFolderRemoved, EveryCommandEndsWithItsMessageAndAnotherFolderCanBeOpene
     EXPECT_EQ(exported.back(), failed);
     EXPECT_TRUE(session.dialogs.openedDocuments.isEmpty());
 
-    session.ui.lowerCaseButton->click();
+    session.ui->lowerCaseButton->click();
     EXPECT_EQ(session.newMessages(), std::vector<Message>{cannotRename(QStringLiteral("P0.JPG"))});
     EXPECT_EQ(session.album.at(0).fileName, QStringLiteral("P0.JPG"));
-    EXPECT_EQ(session.ui.fileNameLabel->text(), QStringLiteral("P2.JPG"));
+    EXPECT_EQ(session.ui->fileNameLabel->text(), QStringLiteral("P2.JPG"));
     EXPECT_FALSE(std::filesystem::exists(gone)) << "nothing made the folder again";
 
     // The user opens another folder and goes on.
@@ -64,7 +64,7 @@ TEST(WorkFolderRemoved, EveryCommandEndsWithItsMessageAndAnotherFolderCanBeOpene
     next.writeJpeg("next.jpg", t0);
     session.dialogs.openFileAnswers.push_back(
         {next.qpath() + QStringLiteral("/next.jpg"), QStringLiteral("next.jpg")});
-    session.ui.openButton->click();
+    session.ui->openButton->click();
     ASSERT_EQ(session.album.count(), 1);
     EXPECT_EQ(session.shown(), Shown::Picture);
     session.exportAlbum();
@@ -104,8 +104,8 @@ TEST_P(PhotoReplaced, ShowCopyAndRenameRefuseItAndLeaveItAlone)
     GetParam().replace(work.path() / "Odd.JPG");
     const hostile::Snapshot before = hostile::snapshot(work.path());
 
-    session.ui.nextButton->click();
-    EXPECT_EQ(session.ui.fileNameLabel->text(), QStringLiteral("Odd.JPG"));
+    session.ui->nextButton->click();
+    EXPECT_EQ(session.ui->fileNameLabel->text(), QStringLiteral("Odd.JPG"));
     EXPECT_EQ(session.shown(), Shown::Refused);
 
     session.exportAlbum();
@@ -118,16 +118,16 @@ TEST_P(PhotoReplaced, ShowCopyAndRenameRefuseItAndLeaveItAlone)
     EXPECT_FALSE(
         std::filesystem::exists(std::filesystem::symlink_status(work.path() / "showcase/Odd.JPG")));
 
-    session.ui.lowerCaseButton->click();
+    session.ui->lowerCaseButton->click();
     EXPECT_EQ(session.newMessages(), std::vector<Message>{cannotRename(QStringLiteral("Odd.JPG"))});
     EXPECT_EQ(session.album.at(1).fileName, QStringLiteral("Odd.JPG"));
     EXPECT_EQ(session.album.at(2).fileName, QStringLiteral("Z_last.JPG"))
         << "untouched after the failure";
     EXPECT_EQ(hostile::snapshot(work.path()), before);
 
-    session.ui.firstAction->trigger();
+    session.ui->firstAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Picture);
-    session.ui.lastAction->trigger();
+    session.ui->lastAction->trigger();
     EXPECT_EQ(session.shown(), Shown::Picture);
 }
 

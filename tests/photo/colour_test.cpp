@@ -6,18 +6,16 @@
 
 #include "photo/matrix_shaper.h"
 #include "photo/picture.h"
-#include "support/test_pictures.h"
+#include "support/jpeg_bytes.h"
+#include "support/libjpeg_writer.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <algorithm>
 #include <array>
-#include <cstdio> // jpeglib.h needs FILE
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <jpeglib.h>
 #include <lcms2.h>
 #include <memory>
 #include <ostream>
@@ -174,45 +172,15 @@ QPoint patchCentre(int patch)
 QByteArray chart(Space space)
 {
     const std::vector<std::vector<uchar>> patches = patchesOf(space);
-    const int channels = channelsOf(space);
-    std::vector<uchar> samples;
-    for (int y = 0; y < chartSize.height(); ++y) {
-        for (int x = 0; x < chartSize.width(); ++x) {
+    const bool inverted = space == Space::Cmyk || space == Space::Ycck;
+    Samples samples{chartSize.width(), chartSize.height(), channelsOf(space), {}};
+    for (int y = 0; y < chartSize.height(); ++y)
+        for (int x = 0; x < chartSize.width(); ++x)
             for (const uchar value :
-                 patches[static_cast<std::size_t>(y / patchSide * columns + x / patchSide)]) {
-                const bool inverted = space == Space::Cmyk || space == Space::Ycck;
-                samples.push_back(inverted ? static_cast<uchar>(255 - value) : value);
-            }
-        }
-    }
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(chartSize.width());
-    info.image_height = static_cast<JDIMENSION>(chartSize.height());
-    info.input_components = channels;
-    info.in_color_space = space == Space::Rgb    ? JCS_RGB
-                          : space == Space::Grey ? JCS_GRAYSCALE
-                                                 : JCS_CMYK;
-    jpeg_set_defaults(&info);
-    if (space == Space::Ycck)
-        jpeg_set_colorspace(&info, JCS_YCCK);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = samples.data() + std::size_t{info.next_scanline} *
-                                            static_cast<std::size_t>(chartSize.width() * channels);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
-    std::free(out);
-    return bytes;
+                 patches[static_cast<std::size_t>(y / patchSide * columns + x / patchSide)])
+                samples.values.push_back(inverted ? static_cast<uchar>(255 - value) : value);
+    return libjpegEncode(std::move(samples), 95,
+                         space == Space::Ycck ? LibjpegLayout::Ycck : LibjpegLayout::Sequential);
 }
 
 photo::DecodedPicture shown(QByteArray jpeg, const QByteArray& screenProfile = {},

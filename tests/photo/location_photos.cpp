@@ -2,6 +2,7 @@
 
 #include "photo/photo_location.h"
 #include "platform/export_folder.h"
+#include "support/jpeg_bytes.h"
 #include "support/test_pictures.h"
 
 #include <QBuffer>
@@ -13,13 +14,6 @@
 #include <span>
 
 namespace location_photos {
-
-QByteArray segment(char marker, const QByteArray& payload)
-{
-    const auto length = static_cast<int>(payload.size()) + 2;
-    return QByteArray("\xFF", 1) + marker + static_cast<char>(length >> 8) +
-           static_cast<char>(length & 0xFF) + payload;
-}
 
 QByteArray exifSegment(const Exif& exif)
 {
@@ -63,7 +57,7 @@ QByteArray exifSegment(const Exif& exif)
         const qsizetype entry = tiff.offsetOf(gps) + 2 + 2 * 12 + 8;
         body.replace(entry, 4, tiff.encoded(4, 0x00FFFF00));
     }
-    return segment('\xE1', QByteArray("Exif\0\0", 6) + body);
+    return segment(0xE1, exifPayload(body));
 }
 
 QByteArray xmpSegment(bool withPosition, bool extended)
@@ -85,7 +79,7 @@ QByteArray xmpSegment(bool withPosition, bool extended)
     xml += "   <xmp:CreatorTool>Miramido test</xmp:CreatorTool>\n"
            "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n"
            "<?xpacket end=\"w\"?>";
-    return segment('\xE1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + xml);
+    return segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + xml);
 }
 
 QByteArray extendedXmpSegments(bool withPosition, bool withPlace)
@@ -108,9 +102,9 @@ QByteArray extendedXmpSegments(bool withPosition, bool withPlace)
     for (const qsizetype offset : {qsizetype{0}, half}) {
         const QByteArray part = offset == 0 ? xml.left(half) : xml.mid(half);
         segments +=
-            segment('\xE1', QByteArray("http://ns.adobe.com/xmp/extension/\0", 35) + guid +
-                                bigEndian.encoded(4, static_cast<std::uint32_t>(xml.size())) +
-                                bigEndian.encoded(4, static_cast<std::uint32_t>(offset)) + part);
+            segment(0xE1, QByteArray("http://ns.adobe.com/xmp/extension/\0", 35) + guid +
+                              bigEndian.encoded(4, static_cast<std::uint32_t>(xml.size())) +
+                              bigEndian.encoded(4, static_cast<std::uint32_t>(offset)) + part);
     }
     return segments;
 }
@@ -164,7 +158,7 @@ QByteArray iptcDigest(const QByteArray& datasets, bool current)
 
 QByteArray photoshopSegment(const QByteArray& resources)
 {
-    return segment('\xED', QByteArray("Photoshop 3.0\0", 14) + resources);
+    return segment(0xED, QByteArray("Photoshop 3.0\0", 14) + resources);
 }
 
 QByteArray xmpPlaceSegment()
@@ -199,13 +193,12 @@ QByteArray xmpPlaceSegment()
  </rdf:RDF>
 </x:xmpmeta>
 <?xpacket end="w"?>)";
-    return segment('\xE1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + xml);
+    return segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + xml);
 }
 
 QByteArray photo(const QByteArray& segments)
 {
-    const QByteArray jpeg = encodeImage(redLeftBlueRight());
-    return jpeg.left(2) + segments + jpeg.mid(2);
+    return afterStart(encodeImage(redLeftBlueRight()), segments);
 }
 
 QByteArray pictureData()
@@ -225,7 +218,7 @@ QByteArray mpfSegment(std::uint32_t firstSize, std::uint32_t secondSize, std::ui
                                tiff.encoded(4, 0x00020002) + tiff.encoded(4, secondSize) +
                                tiff.encoded(4, second) + tiff.encoded(4, 0);
     tiff.undefined(index, 0xB002, entries);
-    return segment('\xE2', QByteArray("MPF\0", 4) + tiff.tiff());
+    return segment(0xE2, QByteArray("MPF\0", 4) + tiff.tiff());
 }
 
 QByteArray multiPicture(const QByteArray& before, const QByteArray& second, const QByteArray& after)
@@ -237,7 +230,7 @@ QByteArray multiPicture(const QByteArray& before, const QByteArray& second, cons
     const auto header = static_cast<std::uint32_t>(2 + before.size() + 8);
     const QByteArray mpf =
         mpfSegment(firstSize, static_cast<std::uint32_t>(second.size()), firstSize - header);
-    return jpeg.left(2) + before + mpf + after + jpeg.mid(2) + second;
+    return afterStart(jpeg, before + mpf + after) + second;
 }
 
 QByteArray withAfcpTrailer(const QByteArray& jpeg, const QByteArray& iptc)

@@ -9,6 +9,7 @@
 #include "photo/photo_location.h"
 #include "platform/export_folder.h"
 #include "support/case_name.h"
+#include "support/jpeg_bytes.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Past the first read of the head.
         {"exif after large segments",
          [](const TestFolder&) {
-             const QByteArray filler = segment('\xE2', QByteArray(65000, 'x'));
+             const QByteArray filler = segment(0xE2, QByteArray(65000, 'x'));
              return photo(filler + filler + filler + exifSegment({.bigEndian = true}));
          },
          Kept::AllButPosition},

@@ -3,6 +3,7 @@
 // itself is tested in tests/window/picture_test.cpp.
 
 #include "photo/picture.h"
+#include "support/jpeg_bytes.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 
@@ -395,13 +396,6 @@ TEST(Picture, ThumbnailComesTurnedAndStretchedBeforeThePicture)
 namespace layouts {
 
 const QByteArray startOfImage("\xFF\xD8", 2);
-
-QByteArray segment(uchar marker, const QByteArray& payload)
-{
-    const auto length = static_cast<int>(payload.size()) + 2;
-    return QByteArray("\xFF", 1) + static_cast<char>(marker) + static_cast<char>(length >> 8) +
-           static_cast<char>(length & 0xFF) + payload;
-}
 
 QByteArray exifTurn(int orientation)
 {

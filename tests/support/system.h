@@ -3,8 +3,6 @@
 // What the tests need of the system beneath them, where POSIX systems and
 // Windows differ (system_posix.cpp, system_windows.cpp).
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 #include <algorithm>
 #include <chrono>
@@ -60,12 +58,6 @@ bool isReadOnly(const std::filesystem::path& file);
 
 void setModified(const std::filesystem::path& file, std::time_t mtime, long nanoseconds = 0);
 FileTime modified(const std::filesystem::path& file);
-
-// Strict conversions with the system's own converter, independent of the
-// program's: nothing replaced, nothing skipped; nothing when a character
-// does not convert.
-std::optional<QByteArray> cp932FromUtf8(QByteArrayView utf8);
-std::optional<QByteArray> utf8FromCp932(QByteArrayView cp932);
 
 // The zone of the tests' local times: Tokyo (JST-9), whatever the machine's.
 void useTokyoTime();

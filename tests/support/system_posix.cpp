@@ -1,42 +1,11 @@
 #include "system.h"
 
 #include <QRegularExpression>
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <iconv.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-std::optional<QByteArray> convert(QByteArrayView input, const char* to, const char* from)
-{
-    const iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    QByteArray in = input.toByteArray();
-    QByteArray out;
-    char* inPtr = in.data();
-    std::size_t inLeft = static_cast<std::size_t>(in.size());
-    bool ok = true;
-    while (inLeft > 0) {
-        char buffer[4096];
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<qsizetype>(outPtr - buffer));
-        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            ok = false;
-            break;
-        }
-    }
-    iconv_close(cd);
-    return ok ? std::optional<QByteArray>(out) : std::nullopt;
-}
-
-} // namespace
 
 void setModified(const std::filesystem::path& file, std::time_t mtime, long nanoseconds)
 {
@@ -59,16 +28,6 @@ FileTime modified(const std::filesystem::path& file)
     if (::stat(file.c_str(), &st) != 0)
         throw std::runtime_error("cannot examine " + file.string());
     return {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
-
-std::optional<QByteArray> cp932FromUtf8(QByteArrayView utf8)
-{
-    return convert(utf8, "CP932", "UTF-8");
-}
-
-std::optional<QByteArray> utf8FromCp932(QByteArrayView cp932)
-{
-    return convert(cp932, "UTF-8", "CP932");
 }
 
 void useTokyoTime()

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr UINT cp932 = 932;
-
 // 100-nanosecond steps from 1601-01-01 UTC to 1970-01-01 UTC.
 constexpr long long ticksTo1970 = 116'444'736'000'000'000;
 
@@ -69,41 +67,6 @@ FileTime modified(const std::filesystem::path& file)
     const long long since1970 = static_cast<long long>(ticks.QuadPart) - ticksTo1970;
     return {static_cast<std::time_t>(since1970 / 10'000'000),
             static_cast<long>(since1970 % 10'000'000 * 100)};
-}
-
-std::optional<QByteArray> cp932FromUtf8(QByteArrayView utf8)
-{
-    const QString text = QString::fromUtf8(utf8);
-    if (text.toUtf8() != utf8)
-        return std::nullopt;
-    if (text.isEmpty())
-        return QByteArray();
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int length = static_cast<int>(text.size());
-    BOOL usedDefault = FALSE;
-    const int size = WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0,
-                                         nullptr, nullptr);
-    QByteArray out(size, '\0');
-    if (size <= 0 ||
-        WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wide, length, out.data(), size, nullptr,
-                            &usedDefault) != size ||
-        usedDefault)
-        return std::nullopt;
-    return out;
-}
-
-std::optional<QByteArray> utf8FromCp932(QByteArrayView cp932Bytes)
-{
-    if (cp932Bytes.isEmpty())
-        return QByteArray();
-    const int length = static_cast<int>(cp932Bytes.size());
-    const int size =
-        MultiByteToWideChar(cp932, MB_ERR_INVALID_CHARS, cp932Bytes.data(), length, nullptr, 0);
-    if (size <= 0)
-        return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(cp932, MB_ERR_INVALID_CHARS, cp932Bytes.data(), length, wide.data(), size);
-    return QString::fromStdWString(wide).toUtf8();
 }
 
 void useTokyoTime()

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QImage>
 
-// Pictures for the tests of the picture box, made at run time.
+// Pictures for the tests, made at run time, and the files Qt writes of them.
 
 // `image` as a file of `format` ("JPEG", "PNG"); a JPEG at quality 95,
 // baseline or progressive.
@@ -13,22 +13,8 @@ QByteArray encodeImage(const QImage& image, const char* format = "JPEG", bool pr
 // Wider than high: red on the left, blue on the right.
 QImage redLeftBlueRight(int width = 64, int height = 32);
 
-// Puts an EXIF segment with the orientation tag right after SOI. Its data
-// end in bytes that look like markers, as an embedded thumbnail's would.
-QByteArray withOrientation(const QByteArray& jpeg, int orientation);
-
-// Puts an EXIF segment right after SOI with the orientation tag and, in the
-// thumbnail's own IFD, the JPEG `thumbnail`, as cameras store it.
-QByteArray withExifThumbnail(const QByteArray& jpeg, int orientation, const QByteArray& thumbnail);
-
-// Puts an EXIF segment with a GPS block (a latitude) right after SOI.
-QByteArray withPosition(const QByteArray& jpeg);
-
-// Puts the colour profile `profile` right after SOI, in APP2 "ICC_PROFILE"
-// segments of at most `pieceBytes` of it each, as editors and cameras
-// store it.
-QByteArray withProfile(const QByteArray& jpeg, const QByteArray& profile,
-                       qsizetype pieceBytes = 65519);
+// A JPEG filled with one colour.
+QByteArray solidJpeg(QColor colour, int width = 64, int height = 48);
 
 // Near enough for a colour that went through JPEG compression.
 bool nearColour(QColor a, QColor b);

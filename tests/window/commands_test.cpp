@@ -84,9 +84,7 @@ TEST_P(HelpCommand, OpensTheFirstDocumentFoundFromTheProgramFolderAndNothingElse
     photos.write("Vistora.hlp", "not this one");
     photos.write("manual.html", "not this one");
     writePhotos({{"a.jpg", Qt::red}});
-    window = std::make_unique<MainWindow>(album, dialogs, program.path() / "lib" / "miramido");
-    ui.emplace(*window);
-    window->openCommandLine(photoPath("a.jpg"));
+    open(photoPath("a.jpg"), program.path() / "lib" / "miramido");
     ui->commentEdit->setPlainText(QStringLiteral("typed"));
 
     ui->contentsAction->trigger();
@@ -315,10 +313,8 @@ TEST_F(QtDialogsTest, InputBoxGivesTheTypedTitleOrNothingWhenCancelled)
 // the desktop's.
 TEST_F(QtDialogsTest, DialogsOfTheWindowKeepTheDesktopFont)
 {
-    TestFolder program;
-    ScriptedDialogs windowDialogs;
-    album::Album album;
-    MainWindow window(album, windowDialogs, program.path());
+    TestWindow made;
+    MainWindow& window = made.make();
     dialogs.setParent(&window);
     QStringList families;
     const auto recordFont = [&](QWidget* dialog) {

@@ -90,23 +90,6 @@ protected:
         other.write("y.jpg", solidJpeg(Qt::green), localTime(2004, 5, 17));
         other.write("notes.txt", "not a photo", localTime(2004, 5, 18));
     }
-
-    // What the photo folder's journal holds for its photos, by name.
-    std::vector<album::JournalEntry> journalOfPhotos() const
-    {
-        QFile file(album::journalPath(album::defaultJournalFolder(),
-                                      album::canonicalFolder(photos.qpath())));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QString problem;
-        const auto parsed = album::parseJournal(file.readAll(), problem);
-        if (!parsed || parsed->sets.empty())
-            return {};
-        std::vector<album::JournalEntry> entries = parsed->sets.front().entries;
-        for (album::JournalEntry& entry : entries)
-            entry.file.reset();
-        return entries;
-    }
 };
 
 class Drop : public DropTest, public ::testing::WithParamInterface<DropCase>

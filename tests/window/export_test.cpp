@@ -1,9 +1,7 @@
 // The export as the window runs it: the two commands, what the user typed
 // and chose on screen, the dialogs in their order, and the refusal.
 
-#include "album/album_fixture.h"
-#include "support/window_controls.h"
-#include "window/main_window.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QLabel>
@@ -33,17 +31,15 @@ const ExportCommand menuItem{"menu_item",
 
 // A work folder with the sample photos, the template beside the program, and
 // the window started on the first photo.
-class WindowExport
+class WindowExport : public TestWindow
 {
 public:
     WindowExport()
     {
-        writeAlbumPhotos(work);
+        writeAlbumPhotos(photos);
         program.write("def_list.txt", albumTemplate());
-        work.enter();
-        window = std::make_unique<MainWindow>(album, dialogs, program.path());
-        ui.emplace(*window);
-        window->openCommandLine(work.qpath() + QStringLiteral("/DSC0001.JPG"));
+        photos.enter();
+        open(photoPath("DSC0001.JPG"));
     }
 
     // Types the sample comments and choices through the window and stops on
@@ -58,14 +54,7 @@ public:
         ui->commentEdit->setPlainText(albumPhotos()[3].comment);
     }
 
-    QByteArray page() const { return work.read("showcase/index.html"); }
-
-    TestFolder work;
-    TestFolder program;
-    RecordingDialogs dialogs;
-    album::Album album;
-    std::unique_ptr<MainWindow> window;
-    std::optional<WindowControls> ui;
+    QByteArray page() const { return photos.read("showcase/index.html"); }
 };
 
 struct MainPathCase
@@ -93,11 +82,11 @@ TEST_P(ExportMainPath, CopiesThePhotosWritesThePageAndOpensIt)
         fx.dialogs.inputAnswers.push_back(*GetParam().typedTitle);
     // At the prompt the copies are all made and the page file is open.
     std::vector<std::string> atPrompt;
-    fx.dialogs.atPrompt = [&] { atPrompt = entries(fx.work.path() / "showcase"); };
+    fx.dialogs.atPrompt = [&] { atPrompt = entries(fx.photos.path() / "showcase"); };
 
     GetParam().command.run(*fx.ui);
 
-    const QString dispDir = fx.work.qpath();
+    const QString dispDir = fx.photos.qpath();
     EXPECT_EQ(fx.dialogs.calls,
               (std::vector<std::string>{"message", "progress", "input", "message", "open"}));
     EXPECT_EQ(fx.dialogs.messages, (std::vector<Message>{{dispDir + willCreateText, messageTitle},
@@ -113,15 +102,15 @@ TEST_P(ExportMainPath, CopiesThePhotosWritesThePageAndOpensIt)
 
     // Byte copies with the source's modification time; the left-out photo
     // is not copied.
-    EXPECT_EQ(entries(fx.work.path() / "showcase"),
+    EXPECT_EQ(entries(fx.photos.path() / "showcase"),
               (std::vector<std::string>{"DSC0001.JPG", "dsc0004.jpg", "index.html", "海 1.jpg"}));
     for (const std::string name : {"DSC0001.JPG", "海 1.jpg", "dsc0004.jpg"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(fx.work.read("showcase/" + name), fx.work.read(name));
+        EXPECT_EQ(fx.photos.read("showcase/" + name), fx.photos.read(name));
         struct stat source = {};
         struct stat copy = {};
-        ASSERT_EQ(stat((fx.work.path() / name).c_str(), &source), 0);
-        ASSERT_EQ(stat((fx.work.path() / "showcase" / name).c_str(), &copy), 0);
+        ASSERT_EQ(stat((fx.photos.path() / name).c_str(), &source), 0);
+        ASSERT_EQ(stat((fx.photos.path() / "showcase" / name).c_str(), &copy), 0);
         EXPECT_EQ(copy.st_mtim.tv_sec, source.st_mtim.tv_sec);
         EXPECT_EQ(copy.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
     }
@@ -174,7 +163,7 @@ TEST_P(ExportLastMomentChoice, ReachesThePageAndTheCopies)
     ASSERT_EQ(fx.dialogs.openedDocuments.size(), 1);
     const std::string imageRow = "<IMG SRC=\"" + c.name + "\"";
     EXPECT_EQ(bytesOf(fx.page()).find(imageRow) != std::string::npos, c.onPage);
-    EXPECT_EQ(fs::exists(fx.work.path() / "showcase" / c.name), c.onPage);
+    EXPECT_EQ(fs::exists(fx.photos.path() / "showcase" / c.name), c.onPage);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,37 +172,30 @@ INSTANTIATE_TEST_SUITE_P(
                       LastMomentChoice{"taken_back", 1, false, true, "dsc0002.jpg"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-class ExportRefusal : public ::testing::TestWithParam<ExportCommand>
+class ExportRefusal : public WindowTest, public ::testing::WithParamInterface<ExportCommand>
 {
 };
 
 TEST_P(ExportRefusal, EmptyAlbumMakesNoFolder)
 {
-    TestFolder work;
-    TestFolder program;
     program.write("def_list.txt", albumTemplate());
-    work.enter();
-    RecordingDialogs dialogs;
-    album::Album album;
-    MainWindow window(album, dialogs, program.path());
-    window.openCommandLine(QString());
-    const WindowControls ui(window);
+    open();
     ASSERT_EQ(album.count(), 0);
-    ui.commentEdit->setPlainText(QStringLiteral("typed"));
+    ui->commentEdit->setPlainText(QStringLiteral("typed"));
 
     // The button is disabled until a folder with photos is opened; run its
     // command as the click would.
-    ASSERT_FALSE(ui.exportButton->isEnabled());
+    ASSERT_FALSE(ui->exportButton->isEnabled());
     if (GetParam().run == button.run)
-        runCommand(window, "exportAlbum");
+        runCommand(*window, "exportAlbum");
     else
-        GetParam().run(ui);
+        GetParam().run(*ui);
 
     EXPECT_EQ(dialogs.messages,
               (std::vector<Message>{
                   {QStringLiteral("先に、画像ファイルを指定して下さい"), messageTitle}}));
     EXPECT_EQ(dialogs.calls, std::vector<std::string>{"message"});
-    EXPECT_TRUE(entries(work.path()).empty());
+    EXPECT_TRUE(entries(photos.path()).empty());
     EXPECT_TRUE(album.at(0).comment.isEmpty());
 }
 

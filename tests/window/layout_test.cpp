@@ -73,11 +73,8 @@ class ControlLayout : public ::testing::TestWithParam<ControlRow>
 
 TEST_P(ControlLayout, HasItsNameKindPlaceStartStateAndAWholeCaption)
 {
-    TestFolder program;
-    ScriptedDialogs dialogs;
-    album::Album album;
-    MainWindow window(album, dialogs, program.path());
-    window.openCommandLine(QString());
+    TestWindow made;
+    MainWindow& window = made.open();
     const ControlRow& row = GetParam();
 
     auto* control = window.centralWidget()->findChild<QWidget*>(QString::fromUtf8(row.name));

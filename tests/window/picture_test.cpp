@@ -1,6 +1,7 @@
 // The picture box as the window fills it: a photo that the camera turned,
 // and what a screen reader hears of it.
 
+#include "support/jpeg_bytes.h"
 #include "support/test_pictures.h"
 #include "window_fixture.h"
 

@@ -5,6 +5,7 @@
 #include "photo/picture.h"
 #include "platform/file_stamp.h"
 #include "support/case_name.h"
+#include "support/jpeg_bytes.h"
 #include "window_fixture.h"
 
 #include <QAction>

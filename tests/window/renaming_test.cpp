@@ -4,10 +4,7 @@
 #include "album/album.h"
 #include "album/album_fixture.h"
 #include "platform/native_names.h"
-#include "support/scripted_dialogs.h"
-#include "support/test_folder.h"
-#include "support/window_controls.h"
-#include "window/main_window.h"
+#include "window_fixture.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -28,27 +25,19 @@ using Message = ScriptedDialogs::Message;
 const Message renamedMessage{QStringLiteral("画像ファイル名を小文字にしました"),
                              QStringLiteral("メッセージ")};
 
-// The window on a folder of photos, started on the oldest.
-class WindowRenaming
+// The window on a folder of photos, which it runs from too, started on the
+// oldest.
+class WindowRenaming : public TestWindow
 {
 public:
     explicit WindowRenaming(const std::vector<std::string>& names)
     {
         int minute = 0;
         for (const std::string& name : names)
-            work.writeJpeg(name, localTime(2004, 5, 16, 9, minute++));
-        work.enter();
-        window = std::make_unique<MainWindow>(album, dialogs, fs::path(work.path()));
-        ui.emplace(*window);
-        window->openCommandLine(work.qpath() + QLatin1Char('/') +
-                                QString::fromStdString(names.front()));
+            photos.writeJpeg(name, localTime(2004, 5, 16, 9, minute++));
+        photos.enter();
+        open(photoPath(names.front()), photos.path());
     }
-
-    TestFolder work;
-    ScriptedDialogs dialogs;
-    album::Album album;
-    std::unique_ptr<MainWindow> window;
-    std::optional<WindowControls> ui;
 };
 
 TEST(RenamingWindow, RenamesAndLeavesTheShownPhotoAlone)
@@ -69,7 +58,7 @@ TEST(RenamingWindow, RenamesAndLeavesTheShownPhotoAlone)
 
         EXPECT_EQ(albumNames(fx.album),
                   (std::vector<std::string>{"dsc00001.jpg", "dsc00002.jpg", "img3.jpg"}));
-        EXPECT_EQ(entries(fx.work.path()),
+        EXPECT_EQ(entries(fx.photos.path()),
                   (std::vector<std::string>{"dsc00001.jpg", "dsc00002.jpg", "img3.jpg"}));
         EXPECT_EQ(fx.ui->fileNameLabel->text(), QStringLiteral("img3.jpg"));
         EXPECT_EQ(fx.dialogs.messages, std::vector<Message>(click, renamedMessage));
@@ -101,7 +90,7 @@ TEST(RenamingWindow, EmptyAlbumRenamesNothingAndStillReports)
 
     EXPECT_EQ(fx.ui->fileNameLabel->text(), QStringLiteral("DSC1.JPG"));
     EXPECT_EQ(fx.dialogs.messages, std::vector<Message>{renamedMessage});
-    EXPECT_EQ(entries(fx.work.path()), std::vector<std::string>{"DSC1.JPG"});
+    EXPECT_EQ(entries(fx.photos.path()), std::vector<std::string>{"DSC1.JPG"});
     EXPECT_TRUE(entries(empty.path()).empty());
 }
 
@@ -129,23 +118,23 @@ TEST_P(RenamingFailure, StopsAtThePhotoAndPutsItsNameBack)
     WindowRenaming fx(c.photos);
     std::map<std::string, QByteArray> contents;
     for (const std::string& name : c.photos)
-        contents[name] = fx.work.read(name);
-    c.afterOpen(fx.work.path());
+        contents[name] = fx.photos.read(name);
+    c.afterOpen(fx.photos.path());
 
     fx.ui->lowerCaseButton->click();
 
     EXPECT_EQ(albumNames(fx.album), c.albumAfter);
-    EXPECT_EQ(entries(fx.work.path()), c.diskAfter);
+    EXPECT_EQ(entries(fx.photos.path()), c.diskAfter);
     EXPECT_EQ(fx.ui->fileNameLabel->text(), QStringLiteral("a.jpg"));
     EXPECT_EQ(fx.dialogs.messages,
               (std::vector<Message>{{QStringLiteral("DSC1.JPG の名前を変更できませんでした"),
                                      QStringLiteral("エラー")}}));
     // Every file still holds its own bytes.
-    EXPECT_EQ(fx.work.read("a.jpg"), contents["A.JPG"]);
-    EXPECT_EQ(fx.work.read("C.JPG"), contents["C.JPG"]);
+    EXPECT_EQ(fx.photos.read("a.jpg"), contents["A.JPG"]);
+    EXPECT_EQ(fx.photos.read("C.JPG"), contents["C.JPG"]);
     for (const std::string name : {"DSC1.JPG", "dsc1.jpg"}) {
-        if (contents.count(name) != 0 && fs::exists(fx.work.path() / name)) {
-            EXPECT_EQ(fx.work.read(name), contents[name]) << name;
+        if (contents.count(name) != 0 && fs::exists(fx.photos.path() / name)) {
+            EXPECT_EQ(fx.photos.read(name), contents[name]) << name;
         }
     }
 }

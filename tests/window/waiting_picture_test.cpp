@@ -3,6 +3,7 @@
 // thumbnail until the picture comes, takes every command meanwhile, and
 // stops the decode when the user moves away.
 
+#include "support/jpeg_bytes.h"
 #include "window_fixture.h"
 
 #include <QAction>

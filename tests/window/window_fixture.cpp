@@ -1,45 +1,85 @@
 #include "window_fixture.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <cstdlib>
 
-MainWindow& WindowTest::start(const QString& commandLine)
+TestWindow::~TestWindow()
+{
+    decoder.letGo();
+    ui.reset();
+    window.reset();
+}
+
+MainWindow& TestWindow::make(const std::filesystem::path& programFolder)
 {
     window = std::make_unique<MainWindow>(
-        album, dialogs, program.path(),
+        album, dialogs, programFolder.empty() ? program.path() : programFolder,
         [this](const QString& name, QSize box, const photo::PictureLoadOptions& options) {
             return decoder(name, box, options);
         });
     ui.emplace(*window);
-    window->openCommandLine(commandLine);
+    return *window;
+}
+
+MainWindow& TestWindow::open(const QString& commandLine, const std::filesystem::path& programFolder)
+{
+    make(programFolder).openCommandLine(commandLine);
+    return *window;
+}
+
+MainWindow& TestWindow::start(const QString& commandLine)
+{
+    open(commandLine);
     // As the user waits for the first photo; what comes before is tested apart.
     window->waitForShownPicture();
     return *window;
 }
 
-MainWindow& WindowTest::startWith(const std::string& name)
+MainWindow& TestWindow::startWith(const std::string& name)
 {
     return start(photoPath(name));
 }
 
-void WindowTest::showActive()
+void TestWindow::showActive()
 {
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 }
 
-QString WindowTest::photoPath(const std::string& name) const
+QString TestWindow::journalFile() const
+{
+    return album::journalPath(album::defaultJournalFolder(),
+                              album::canonicalFolder(photos.qpath()));
+}
+
+std::optional<std::vector<album::JournalEntry>> TestWindow::journalOfPhotos() const
+{
+    QFile file(journalFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString problem;
+    const auto parsed = album::parseJournal(file.readAll(), problem);
+    if (!parsed)
+        return std::nullopt;
+    std::vector<album::JournalEntry> entries =
+        parsed->sets.empty() ? std::vector<album::JournalEntry>{} : parsed->sets.front().entries;
+    for (album::JournalEntry& entry : entries)
+        entry.file.reset();
+    return entries;
+}
+
+QString TestWindow::photoPath(const std::string& name) const
 {
     return photos.qpath() + QLatin1Char('/') + QString::fromStdString(name);
 }
 
-void WindowTest::showPhoto(int index)
+void TestWindow::showPhoto(int index)
 {
     ui->firstAction->trigger();
     for (int i = 0; i < index; ++i)
@@ -47,7 +87,7 @@ void WindowTest::showPhoto(int index)
     window->waitForShownPicture();
 }
 
-void WindowTest::annotate(int index, const QString& comment, bool included)
+void TestWindow::annotate(int index, const QString& comment, bool included)
 {
     const int shown = album.currentIndex();
     showPhoto(index);
@@ -56,23 +96,12 @@ void WindowTest::annotate(int index, const QString& comment, bool included)
     showPhoto(shown);
 }
 
-void WindowTest::writePhotos(const std::vector<std::pair<std::string, QColor>>& named)
+void TestWindow::writePhotos(const std::vector<std::pair<std::string, QColor>>& named)
 {
     const std::time_t first = localTime(2004, 5, 16, 12, 0, 0);
     for (std::size_t i = 0; i < named.size(); ++i)
         photos.write(named[i].first, solidJpeg(named[i].second),
                      first + static_cast<std::time_t>(i) * 60);
-}
-
-QByteArray solidJpeg(QColor colour, int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    return bytes;
 }
 
 bool showsGreyBox(const WindowControls& ui)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "album/album.h"
+#include "album/album_fixture.h"
+#include "album/journal.h"
 #include "support/holding_decoder.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_folder.h"
@@ -14,36 +16,41 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <vector>
 
-// A window over a folder of photos, with scripted dialogs and a program folder
-// of its own. The test's folder is entered first, so whatever folder the
-// window makes current, the test ends where it started.
-class WindowTest : public ::testing::Test
+// The window as the program makes it, over a folder of photos: with dialogs
+// the test answers (and that record their calls), a program folder of its
+// own, and the program's decode, which a test may hold. The window goes
+// before the rest, its held decode let go first.
+class TestWindow
 {
-protected:
+public:
+    TestWindow() = default;
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
     TestFolder photos;
     TestFolder program;
-    ScriptedDialogs dialogs;
-    // Decodes as the program does; a test may hold a photo's decode.
+    RecordingDialogs dialogs;
     HoldingDecoder decoder;
     album::Album album;
     std::unique_ptr<MainWindow> window;
-    std::optional<WindowControls> ui; // the window's controls, once started
+    std::optional<WindowControls> ui; // the window's controls, once made
 
-    void SetUp() override { photos.enter(); }
-    void TearDown() override
-    {
-        decoder.letGo();
-        window.reset();
-    }
-
-    // Constructs the window over `album` and opens what `commandLine` names,
-    // as the program does before the window is first shown, and waits for the
-    // first photo's picture.
+    // Constructs the window over `album`, run from `programFolder` (the
+    // program folder when empty), and opens nothing.
+    MainWindow& make(const std::filesystem::path& programFolder = {});
+    // Constructs the window and opens what `commandLine` names, as the
+    // program does before the window is first shown.
+    MainWindow& open(const QString& commandLine = QString(),
+                     const std::filesystem::path& programFolder = {});
+    // Opens, and waits for the first photo's picture as the user does.
     MainWindow& start(const QString& commandLine = QString());
     // Starts with the path of `name` in the photo folder.
     MainWindow& startWith(const std::string& name);
@@ -64,14 +71,30 @@ protected:
     // Photos whose modification times put them in the order given, each
     // filled with its own colour.
     void writePhotos(const std::vector<std::pair<std::string, QColor>>& named);
+
+    // The journal of the photo folder, and what it holds now for the photos
+    // worked on last, without the files they were typed for; nothing when
+    // there is none or it is bad.
+    QString journalFile() const;
+    std::optional<std::vector<album::JournalEntry>> journalOfPhotos() const;
+};
+
+// The window's tests. The photo folder is entered first, so whatever folder
+// the window makes current, the test ends where it started.
+class WindowTest : public ::testing::Test, public TestWindow
+{
+protected:
+    void SetUp() override { photos.enter(); }
+    void TearDown() override
+    {
+        decoder.letGo();
+        window.reset();
+    }
 };
 
 // Readable failures.
 void PrintTo(const QString& text, std::ostream* os);
 void PrintTo(const ScriptedDialogs::Message& message, std::ostream* os);
-
-// A JPEG filled with one colour.
-QByteArray solidJpeg(QColor colour, int width = 64, int height = 48);
 
 // The colour at a point of what the image box shows, once the shown photo's
 // picture has come.

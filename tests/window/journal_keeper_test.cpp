@@ -30,33 +30,9 @@ protected:
         writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
     }
 
-    QString journalFile() const
-    {
-        return album::journalPath(album::defaultJournalFolder(),
-                                  album::canonicalFolder(photos.qpath()));
-    }
-
-    // What the journal holds now for the photos worked on last, without the
-    // files they were typed for; nothing when there is none or it is bad.
-    std::optional<std::vector<JournalEntry>> journal() const
-    {
-        QFile file(journalFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        QString problem;
-        const auto parsed = album::parseJournal(file.readAll(), problem);
-        if (!parsed)
-            return std::nullopt;
-        std::vector<JournalEntry> entries =
-            parsed->sets.empty() ? std::vector<JournalEntry>{} : parsed->sets.front().entries;
-        for (JournalEntry& entry : entries)
-            entry.file.reset();
-        return entries;
-    }
-
     bool journalHolds(const std::vector<JournalEntry>& entries) const
     {
-        return journal() == entries;
+        return journalOfPhotos() == entries;
     }
 
     // The first run: a comment on a, b left out, then a normal exit.
@@ -378,7 +354,7 @@ TEST_F(JournalWindowDeathTest, WhatWasTypedSurvivesAKill)
             typeComment(typed);
             const bool written = waitUntil(
                 [&] {
-                    const auto entries = journal();
+                    const auto entries = journalOfPhotos();
                     return entries && !entries->empty() && entries->front().comment == typed;
                 },
                 15000);
@@ -388,9 +364,9 @@ TEST_F(JournalWindowDeathTest, WhatWasTypedSurvivesAKill)
             std::exit(1);
         },
         ::testing::KilledBySignal(SIGKILL), "");
-    EXPECT_EQ(journal(), (std::vector<JournalEntry>{
-                             {QStringLiteral("a.jpg"), typed, true},
-                             {QStringLiteral("b.jpg"), QStringLiteral("stored"), false}}));
+    EXPECT_EQ(journalOfPhotos(), (std::vector<JournalEntry>{
+                                     {QStringLiteral("a.jpg"), typed, true},
+                                     {QStringLiteral("b.jpg"), QStringLiteral("stored"), false}}));
 }
 
 } // namespace
