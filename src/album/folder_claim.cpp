@@ -22,18 +22,6 @@ constexpr int callPollMs = 50;
 // missed: wine's, for one, drops a change now and then.
 constexpr int callLookMs = 1000;
 
-// The journals' folder, readable by the user alone, as the journals.
-bool makeFolder(const QString& folder)
-{
-    if (QFileInfo(folder).isDir())
-        return true;
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
-}
-
 // Leaves this program's call in `calls`; its path, or empty when it cannot.
 QString leaveCall(const QString& calls)
 {
@@ -85,7 +73,7 @@ FolderClaims::Outcome FolderClaims::claim(const QString& folderPath, bool callHo
     latest_.clear();
     latestIsNew_ = false;
     const QString folder = canonicalFolder(folderPath);
-    if (journalFolder_.isEmpty() || folder.isEmpty() || !makeFolder(journalFolder_))
+    if (journalFolder_.isEmpty() || folder.isEmpty() || !makeJournalFolder(journalFolder_))
         return Outcome::Unclaimable;
     if (held_.contains(folder)) {
         latest_ = folder;

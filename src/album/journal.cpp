@@ -4,6 +4,7 @@
 #include "platform/folder_identity.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -315,6 +316,17 @@ QString journalPath(const QString& journalFolder, const QString& folder)
 }
 
 Journal::Journal(QString journalFolder, JournalWriter::Done done)
+bool makeJournalFolder(const QString& folder)
+{
+    if (QFileInfo::exists(folder))
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
     : journalFolder_(std::move(journalFolder)), writer_(std::move(done))
 {}
 

@@ -115,6 +115,11 @@ std::optional<std::size_t> setOfPhotos(const std::vector<JournalSet>& sets, cons
 // system names none).
 QString defaultJournalFolder();
 
+// Makes the journals' folder `folder` where nothing stands under its name,
+// readable by the user alone: the journals hold what the user typed. False
+// when it cannot be made.
+bool makeJournalFolder(const QString& folder);
+
 // The text every spelling of the folder `folderPath` gives, by which its
 // journal is found (platform::folderIdentity): on Linux its canonical path.
 // Empty when the folder does not exist.
