@@ -1,6 +1,7 @@
 #include "album_export.h"
 
 #include "album_page.h"
+#include "message_titles.h"
 #include "photo/photo_location.h"
 #include "platform/ansi_text.h"
 #include "platform/export_folder.h"

@@ -37,7 +37,7 @@ def main():
         page = html.unescape(re.sub(r"<[^>]*>", "", manual.read()))
     texts = []
     for name in ("src/window/main_window.cpp", "src/window/journal_keeper.h",
-                 "src/album/album_export.h"):
+                 "src/album/album_export.h", "src/album/message_titles.h"):
         found = shown_texts(os.path.join(source, name))
         if not found:
             print(f"FAILED: no texts found in {name}")
