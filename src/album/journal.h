@@ -169,6 +169,27 @@ public:
     const QString& unreadablePath() const { return unreadablePath_; }
 
 private:
+    // Where a folder's journal is read from, and the folder it names.
+    struct StoredJournal
+    {
+        QString path;
+        QString folder;
+    };
+
+    // The stored journal of the folder at `folderPath`, `folder` by its
+    // identity, whose journal belongs at `path`: there, or under an earlier
+    // version's key. Nothing when neither is on the disk.
+    std::optional<StoredJournal> storedJournal(const QString& folderPath, const QString& folder,
+                                               const QString& path);
+    // Sets the unreadable journal at `path` aside and says so; whether a new
+    // one may start.
+    bool setAside(const QString& path, const QString& problem);
+    // Makes the journal at `path`, of the work folder `folder`, the current one.
+    void start(const QString& folder, const QString& path);
+    // The entries of the set of `sets` typed for `photos`; the other sets
+    // are kept to be written back.
+    std::vector<JournalEntry> takeSets(std::vector<JournalSet> sets, std::span<const Photo> photos);
+
     QString journalFolder_;
     QString folder_;
     QString path_;
