@@ -2,13 +2,13 @@
 
 #include "exif.h"
 #include "platform/files.h"
+#include "platform/stop_wait.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTransform>
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
@@ -32,14 +32,9 @@ std::optional<DecodeMemory::Reservation> DecodeMemory::reserve(qint64 bytes,
                                                                const std::stop_token& stop)
 {
     std::unique_lock lock(mutex_);
-    // The stop is looked at every few milliseconds rather than waited on: a
-    // wait on a stop token registers a callback whose removal can hang with
-    // mingw-w64's GCC 12 library (its semaphore misses the wake-up).
-    while (held_ != 0 && held_ + bytes > budget_) {
-        if (stop.stop_requested())
-            return std::nullopt;
-        released_.wait_for(lock, std::chrono::milliseconds(10));
-    }
+    if (!platform::waitUnlessStopped(released_, lock, stop,
+                                     [&] { return held_ == 0 || held_ + bytes <= budget_; }))
+        return std::nullopt;
     held_ += bytes;
     return std::optional<Reservation>(std::in_place, *this, bytes);
 }
