@@ -49,7 +49,8 @@ void removeCopy(const QString& path, const windows::HeldWait& wait)
 {
     const std::wstring name = systemPath(path);
     SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-    windows::retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; }, false, wait);
+    windows::retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; },
+                            windows::AccessDenied::Fails, wait);
 }
 
 // Opens what stands under `path` itself, a link not followed.
@@ -215,7 +216,7 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
                     return CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr,
                                        COPY_FILE_FAIL_IF_EXISTS) != 0;
                 },
-                false, wait)) {
+                windows::AccessDenied::Fails, wait)) {
             const DWORD error = GetLastError();
             // A copy that stops half way (disk full) leaves nothing behind. What
             // stood there already is not the copy's and stays.
@@ -260,7 +261,7 @@ void ExportFolder::nameCopies(const HeldFilePause& pause)
         const std::wstring from = systemPath(copy.partial);
         const std::wstring to = systemPath(copy.name);
         if (!windows::retryWhileHeld([&] { return MoveFileExW(from.c_str(), to.c_str(), 0) != 0; },
-                                     true, wait))
+                                     windows::AccessDenied::MeansHeld, wait))
             fail("cannot name the copy " + copy.name.toStdString(), GetLastError());
         temporaries.named();
     }
