@@ -14,11 +14,11 @@ const QSize box(640, 480);
 
 } // namespace
 
-BenchWindow::BenchWindow(const std::filesystem::path& photo, bool lookingAhead)
+BenchWindow::BenchWindow(const std::filesystem::path& photo, LookAhead lookAhead)
     : folder_(photo.parent_path()), window_(album_, dialogs_, platform::programFolder()),
       ui_(window_)
 {
-    window_.setLookingAhead(lookingAhead);
+    window_.setLookingAhead(lookAhead == LookAhead::On);
     window_.openCommandLine(QString::fromStdString(photo.string()));
     window_.show();
     window_.waitForShownPicture();

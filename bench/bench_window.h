@@ -10,13 +10,20 @@
 
 namespace bench {
 
+// Whether the window prepares the neighbours of the shown photo, or decodes
+// each photo when it is shown, as it did before it prepared neighbours.
+enum class LookAhead
+{
+    On,
+    Off,
+};
+
 // The program's window over the folder of `photo`, started as the command
-// line starts it and painted; with `lookingAhead` off it decodes each photo
-// when it is shown, as the window did before it prepared neighbours.
+// line starts it and painted.
 class BenchWindow
 {
 public:
-    explicit BenchWindow(const std::filesystem::path& photo, bool lookingAhead = true);
+    explicit BenchWindow(const std::filesystem::path& photo, LookAhead lookAhead = LookAhead::On);
 
     // Whether the folder opened with its photo shown and no message.
     bool opened(int photoCount) const;

@@ -144,7 +144,7 @@ std::filesystem::path makeThumbnailFolder()
     std::fprintf(stderr, "Making 3 progressive photos of %dx%d with EXIF thumbnails in %s ...\n",
                  photoSize.width(), photoSize.height(), folder.c_str());
     const auto scratchPhoto = folder / "photo.tmp";
-    writePhoto(scratchPhoto, 5, photoSize, 8, 92, true);
+    writePhoto(scratchPhoto, 5, photoSize, 8, 92, Scans::Progressive);
     const QByteArray photo = fileBytes(scratchPhoto);
     writePhoto(scratchPhoto, 5, QSize(160, 120));
     const QByteArray thumbnail = fileBytes(scratchPhoto);
@@ -177,7 +177,7 @@ std::filesystem::path makeProgressiveFolder()
     std::filesystem::create_directory(folder);
     std::fprintf(stderr, "Making 3 progressive photos of %dx%d in %s ...\n", photoSize.width(),
                  photoSize.height(), folder.c_str());
-    writePhoto(folder / photoName(0), 1, photoSize, 8, 92, true);
+    writePhoto(folder / photoName(0), 1, photoSize, 8, 92, Scans::Progressive);
     for (int i = 1; i < 3; ++i)
         std::filesystem::copy_file(folder / photoName(0), folder / photoName(i));
     dateInNameOrder(folder, 3);

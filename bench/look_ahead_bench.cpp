@@ -79,7 +79,7 @@ void BM_MovesBackToBack(benchmark::State& state)
     constexpr int moves = 8;
     const auto photo = Fixtures::photoFolder() / firstPhotoName;
     BenchWindow lookingAhead(photo);
-    BenchWindow decodingEach(photo, false);
+    BenchWindow decodingEach(photo, LookAhead::Off);
     if (!lookingAhead.opened(photoCount) || !decodingEach.opened(photoCount)) {
         state.SkipWithError("the window did not open the photo folder");
         return;
@@ -132,7 +132,7 @@ void BM_StartWithPhoto(benchmark::State& state)
                 decodingEach.reset();
             }
         },
-        [&] { decodingEach.emplace(photo, false); }, [&] { lookingAhead.emplace(photo); });
+        [&] { decodingEach.emplace(photo, LookAhead::Off); }, [&] { lookingAhead.emplace(photo); });
     if (!lookingAhead || !lookingAhead->opened(photoCount) || !decodingEach ||
         !decodingEach->opened(photoCount)) {
         state.SkipWithError("the window did not open the photo folder");

@@ -40,7 +40,7 @@ struct FileCloser
 } // namespace
 
 void writePhoto(const std::filesystem::path& path, std::uint32_t seed, QSize size, int noise,
-                int quality, bool progressive)
+                int quality, Scans scans)
 {
     QImage image(size, QImage::Format_RGB888);
     XorShift random{seed * 2654435761u + 1};
@@ -79,7 +79,7 @@ void writePhoto(const std::filesystem::path& path, std::uint32_t seed, QSize siz
     }
     QImageWriter writer(QString::fromStdString(path.string()), "jpeg");
     writer.setQuality(quality);
-    writer.setProgressiveScanWrite(progressive);
+    writer.setProgressiveScanWrite(scans == Scans::Progressive);
     if (!writer.write(image))
         throw std::runtime_error("cannot write " + path.string() + ": " +
                                  writer.errorString().toStdString());

@@ -12,10 +12,15 @@ inline constexpr QSize photoSize{6000, 4000};
 
 // Writes a camera-like JPEG: smooth gradients and shapes under per-pixel
 // sensor noise, so that it compresses as badly as a real photo (several MB at
-// quality 92). `seed` makes each photo distinct; `progressive` writes it in
-// several scans, as some cameras and most web tools do.
+// quality 92). `seed` makes each photo distinct; a progressive photo is
+// written in several scans, as some cameras and most web tools do.
+enum class Scans
+{
+    One,
+    Progressive,
+};
 void writePhoto(const std::filesystem::path& path, std::uint32_t seed, QSize size = photoSize,
-                int noise = 8, int quality = 92, bool progressive = false);
+                int noise = 8, int quality = 92, Scans scans = Scans::One);
 
 // Writes a progressive JPEG of `size`, far larger than a camera's, row by
 // row: one noisy row repeated, shifted a little on each row. libjpeg holds

@@ -133,7 +133,7 @@ BENCHMARK(BM_LongestStallWhileMoving)
 void BM_MoveToThumbnail(benchmark::State& state)
 {
     const auto& folder = Fixtures::thumbnailFolder();
-    BenchWindow browser(folder / firstPhotoName, false);
+    BenchWindow browser(folder / firstPhotoName, LookAhead::Off);
     if (!browser.opened(3)) {
         state.SkipWithError("the window did not open the thumbnail folder");
         return;

@@ -104,7 +104,7 @@ void BM_MovePhoto(benchmark::State& state)
 {
     // Without looking ahead: every move decodes its photo, the cost the
     // look-ahead hides (see look_ahead_bench.cpp).
-    BenchWindow browser(Fixtures::photoFolder() / firstPhotoName, false);
+    BenchWindow browser(Fixtures::photoFolder() / firstPhotoName, LookAhead::Off);
     if (!browser.opened(photoCount)) {
         state.SkipWithError("the window did not open the photo folder");
         return;

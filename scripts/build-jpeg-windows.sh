@@ -8,13 +8,8 @@
 set -euo pipefail
 exec 3>&1 1>&2
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-source "$here/scripts/debian-source.sh"
-prefix="${MIRAMIDO_WIN_CACHE:-/var/cache/miramido/qt-6.4.2-mingw64}"
+source "$here/scripts/windows-library.sh"
 
-if [ ! -f "$prefix/.complete" ]; then
-    echo "No Qt for Windows in $prefix: run scripts/build-qt-windows.sh first." >&2
-    exit 1
-fi
 # The same version as the host's, whose headers the Linux build uses.
 version="$(dpkg-query -W -f='${source:Version}' libjpeg62-turbo-dev)"
 # The host's library without SIMD code (no nasm): the program decodes only the rare photo
@@ -24,24 +19,13 @@ options=(-DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Rel
          -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF)
 stamp="libjpeg-turbo $version ${options[*]}"
 
-exec 9>"$prefix.lock"
-flock -n 9 || { echo "Waiting for another build in $prefix"; flock 9; }
-if [ "$(cat "$prefix/.complete-libjpeg" 2>/dev/null)" = "$stamp" ]; then
-    echo "$prefix" >&3
-    exit 0
-fi
-
-work="$(mktemp -d "${TMPDIR:-/var/tmp}/miramido-jpeg-win.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-src="$(debian_source "$work" "libjpeg-turbo=$version" "$prefix/logs/libjpeg-source.log")"
-echo "Building libjpeg-turbo $version (log: $prefix/logs/libjpeg-build.log)"
-if ! { nice -n 19 cmake -S "$src" -B "$work/build" -G Ninja "${options[@]}" &&
-       nice -n 19 cmake --build "$work/build" --parallel "$(nproc)" &&
-       cmake --install "$work/build"; } >"$prefix/logs/libjpeg-build.log" 2>&1; then
-    tail -n 40 "$prefix/logs/libjpeg-build.log"
-    exit 1
-fi
+build_library() {
+    local src="$1" work="$2"
+    nice -n 19 cmake -S "$src" -B "$work/build" -G Ninja "${options[@]}" &&
+        nice -n 19 cmake --build "$work/build" --parallel "$(nproc)" &&
+        cmake --install "$work/build"
+}
+windows_library_build libjpeg "$stamp" "libjpeg-turbo=$version"
 # Its command-line tools are of no use here.
 rm -f "$prefix"/bin/{cjpeg,djpeg,jpegtran,rdjpgcom,wrjpgcom}.exe
-echo "$stamp" > "$prefix/.complete-libjpeg"
-echo "$prefix" >&3
+windows_library_done libjpeg "$stamp"

@@ -1,6 +1,7 @@
 #include "album_export.h"
 
 #include "album_page.h"
+#include "message_titles.h"
 #include "photo/photo_location.h"
 #include "platform/ansi_text.h"
 #include "platform/export_folder.h"
@@ -77,16 +78,10 @@ void exportAlbum(std::span<const Photo> photos, const QString& folder, const QSt
             return;
         // The template lies beside the program, not in the work folder.
         const std::filesystem::path templatePath = programFolder / templateName.toStdString();
-        // The head goes out before the title is known: the prompt comes with the page open.
         page.emplace(showcase.createTextFile(pageFileName));
-        AlbumPageWriter writer([&page](const QString& row) { page->writeLine(row); });
-        writer.writeHead();
-        const QString title = dialogs.inputBox(titlePrompt, titleCaption); // Cancel: empty title
-        writer.writeTitle(title, photos);
-        for (const QString& line : platform::readTextLines(templatePath))
-            writer.writeTemplateLine(line);
-        writer.writePhotos(photos);
-        writer.writeClosing();
+        writeAlbumPage([&page](const QString& row) { page->writeLine(row); }, photos,
+                       {[&dialogs] { return dialogs.inputBox(titlePrompt, titleCaption); },
+                        [&templatePath] { return platform::readTextLines(templatePath); }});
         page->close(); // a page that cannot be completed on the disk itself is a failure too
         showcase.checkInPlace(); // only the folder made here is announced
     } catch (const std::exception& error) {

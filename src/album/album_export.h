@@ -1,5 +1,6 @@
 #pragma once
 
+#include "message_titles.h" // until the window includes it itself
 #include "photo.h"
 #include "platform/dialogs.h"
 
@@ -8,10 +9,6 @@
 #include <span>
 
 namespace album {
-
-// The titles of the program's message boxes.
-inline const QString messageTitle = QStringLiteral("メッセージ");
-inline const QString errorTitle = QStringLiteral("エラー");
 
 inline const QString outputFolder = QStringLiteral("showcase");
 inline const QString pageFileName = QStringLiteral("index.html");

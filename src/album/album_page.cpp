@@ -107,6 +107,98 @@ QString nameForRow(const QString& fileName, QString (*characterText)(QChar))
     return out;
 }
 
+// The page's blocks, each written as its rows.
+class PageWriter
+{
+public:
+    explicit PageWriter(const RowSink& sink) : sink_(sink) {}
+
+    // The head as far as the robots line: all that is known before the title.
+    void writeHead();
+    // The title with the first photo's date, the end of the head, the heading.
+    void writeTitle(const QString& title, std::span<const Photo> photos);
+    void writeTemplateLine(const QString& line);
+    // A day header wherever the day changes, and each included photo.
+    void writePhotos(std::span<const Photo> photos);
+    // Four empty lines and the end tags.
+    void writeClosing();
+
+private:
+    void row(const QString& text) { sink_(text); }
+    void writeDay(const QString& dayText);
+    void writePhoto(const Photo& photo);
+
+    const RowSink& sink_;
+};
+
+void PageWriter::writeHead()
+{
+    row(QStringLiteral("<HTML>"));
+    row(QStringLiteral("<HEAD>"));
+    row(QStringLiteral(
+        R"(<meta http-equiv="Content-Type" content="text/html; charset=Shift_JIS">)"));
+    row(QStringLiteral(R"(<META NAME="robots" CONTENT="noindex,nofollow">)"));
+}
+
+void PageWriter::writeTitle(const QString& title, std::span<const Photo> photos)
+{
+    // The title date is always that of the first photo, included or not.
+    const QString titleDate =
+        platform::dateTextFormat(photos.front().modified, QStringLiteral("yyyy/m/d(ddd)"));
+    const QString typed = withPageLineEnds(title);
+    row(QStringLiteral("<TITLE>") + typed + QLatin1Char(' ') + titleDate +
+        QStringLiteral("</TITLE>"));
+    row(QStringLiteral("</HEAD>"));
+    row(QStringLiteral(R"(<BODY text="#000000" bgcolor="#FFFFFF">)"));
+    row(QString());
+    row(QStringLiteral("<H2>") + typed + QStringLiteral("</H2>"));
+}
+
+void PageWriter::writeTemplateLine(const QString& line)
+{
+    row(line + QStringLiteral("<BR>"));
+}
+
+void PageWriter::writePhotos(std::span<const Photo> photos)
+{
+    // Days are told apart by their texts, not by their date values.
+    QString previousDay;
+    for (const Photo& photo : photos) {
+        if (!photo.included)
+            continue;
+        const QString dayText =
+            platform::dateTextFormat(photo.modified, QStringLiteral("dddddd(aaa)"));
+        if (dayText != previousDay)
+            writeDay(dayText);
+        previousDay = dayText;
+        writePhoto(photo);
+    }
+}
+
+void PageWriter::writeDay(const QString& dayText)
+{
+    row(QStringLiteral("<HR>"));
+    row(dayText + QStringLiteral("<BR>"));
+    row(QStringLiteral("<BR>"));
+}
+
+void PageWriter::writePhoto(const Photo& photo)
+{
+    row(QStringLiteral(R"(<IMG SRC="%1" ALT="%2" WIDTH="640" HEIGHT="480" VSPACE="5"><BR>)")
+            .arg(imageSource(photo.fileName), imageAlternative(photo.fileName)));
+    row(platform::dateTextFormat(photo.modified, QStringLiteral("hh:nn")) + QLatin1Char(' '));
+    row(withPageLineEnds(photo.comment) + QStringLiteral("<BR>"));
+    row(QStringLiteral("<BR>"));
+}
+
+void PageWriter::writeClosing()
+{
+    for (int i = 0; i < 4; ++i)
+        row(QString());
+    row(QStringLiteral("</body>"));
+    row(QStringLiteral("</html>"));
+}
+
 } // namespace
 
 QString imageSource(const QString& fileName)
@@ -124,85 +216,23 @@ QString imageAlternative(const QString& fileName)
     return nameForRow(fileName, alternativeText);
 }
 
-void AlbumPageWriter::writeHead()
+void writeAlbumPage(const RowSink& sink, std::span<const Photo> photos, const PageSources& sources)
 {
-    row(QStringLiteral("<HTML>"));
-    row(QStringLiteral("<HEAD>"));
-    row(QStringLiteral(
-        R"(<meta http-equiv="Content-Type" content="text/html; charset=Shift_JIS">)"));
-    row(QStringLiteral(R"(<META NAME="robots" CONTENT="noindex,nofollow">)"));
-}
-
-void AlbumPageWriter::writeTitle(const QString& title, std::span<const Photo> photos)
-{
-    // The title date is always that of the first photo, included or not.
-    const QString titleDate =
-        platform::dateTextFormat(photos.front().modified, QStringLiteral("yyyy/m/d(ddd)"));
-    const QString typed = withPageLineEnds(title);
-    row(QStringLiteral("<TITLE>") + typed + QLatin1Char(' ') + titleDate +
-        QStringLiteral("</TITLE>"));
-    row(QStringLiteral("</HEAD>"));
-    row(QStringLiteral(R"(<BODY text="#000000" bgcolor="#FFFFFF">)"));
-    row(QString());
-    row(QStringLiteral("<H2>") + typed + QStringLiteral("</H2>"));
-}
-
-void AlbumPageWriter::writeTemplateLine(const QString& line)
-{
-    row(line + QStringLiteral("<BR>"));
-}
-
-void AlbumPageWriter::writePhotos(std::span<const Photo> photos)
-{
-    // Days are told apart by their texts, not by their date values.
-    QString previousDay;
-    for (const Photo& photo : photos) {
-        if (!photo.included)
-            continue;
-        const QString dayText =
-            platform::dateTextFormat(photo.modified, QStringLiteral("dddddd(aaa)"));
-        if (dayText != previousDay)
-            writeDay(dayText);
-        previousDay = dayText;
-        writePhoto(photo);
-    }
-}
-
-void AlbumPageWriter::writeDay(const QString& dayText)
-{
-    row(QStringLiteral("<HR>"));
-    row(dayText + QStringLiteral("<BR>"));
-    row(QStringLiteral("<BR>"));
-}
-
-void AlbumPageWriter::writePhoto(const Photo& photo)
-{
-    row(QStringLiteral(R"(<IMG SRC="%1" ALT="%2" WIDTH="640" HEIGHT="480" VSPACE="5"><BR>)")
-            .arg(imageSource(photo.fileName), imageAlternative(photo.fileName)));
-    row(platform::dateTextFormat(photo.modified, QStringLiteral("hh:nn")) + QLatin1Char(' '));
-    row(withPageLineEnds(photo.comment) + QStringLiteral("<BR>"));
-    row(QStringLiteral("<BR>"));
-}
-
-void AlbumPageWriter::writeClosing()
-{
-    for (int i = 0; i < 4; ++i)
-        row(QString());
-    row(QStringLiteral("</body>"));
-    row(QStringLiteral("</html>"));
+    PageWriter writer(sink);
+    writer.writeHead();
+    writer.writeTitle(sources.title(), photos);
+    for (const QString& line : sources.templateLines())
+        writer.writeTemplateLine(line);
+    writer.writePhotos(photos);
+    writer.writeClosing();
 }
 
 QStringList albumPageRows(std::span<const Photo> photos, const QString& title,
                           const QStringList& templateLines)
 {
     QStringList rows;
-    AlbumPageWriter writer([&rows](const QString& row) { rows.append(row); });
-    writer.writeHead();
-    writer.writeTitle(title, photos);
-    for (const QString& line : templateLines)
-        writer.writeTemplateLine(line);
-    writer.writePhotos(photos);
-    writer.writeClosing();
+    writeAlbumPage([&rows](const QString& row) { rows.append(row); }, photos,
+                   {[&title] { return title; }, [&templateLines] { return templateLines; }});
     return rows;
 }
 

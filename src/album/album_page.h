@@ -13,31 +13,19 @@ namespace album {
 // streams the rows to the open page; tests may collect them.
 using RowSink = std::function<void(const QString& row)>;
 
-// Writes "index.html" row by row, in the order the export needs: the head
-// (before the title is known), then the title rows, the template rows, the
-// day and photo blocks, and the closing block.
-class AlbumPageWriter
+// The parts of the page that come from outside, each asked for where the
+// page reaches it: the title once the head is out (the export's prompt comes
+// with the page open), the template's lines once the title is known.
+struct PageSources
 {
-public:
-    explicit AlbumPageWriter(RowSink sink) : sink_(std::move(sink)) {}
-
-    // The head as far as the robots line: all that is known before the title.
-    void writeHead();
-    // The title with the first photo's date, the end of the head, the heading.
-    void writeTitle(const QString& title, std::span<const Photo> photos);
-    void writeTemplateLine(const QString& line);
-    // A day header wherever the day changes, and each included photo.
-    void writePhotos(std::span<const Photo> photos);
-    // Four empty lines and the end tags.
-    void writeClosing();
-
-private:
-    void row(const QString& text) { sink_(text); }
-    void writeDay(const QString& dayText);
-    void writePhoto(const Photo& photo);
-
-    RowSink sink_;
+    std::function<QString()> title;
+    std::function<QStringList()> templateLines;
 };
+
+// Writes "index.html" row by row, for the listed photos (at least one): the
+// head (before the title is known), then the title rows, the template rows,
+// the day and photo blocks, and the closing block.
+void writeAlbumPage(const RowSink& sink, std::span<const Photo> photos, const PageSources& sources);
 
 // The file name as the image source: markup characters as references, and
 // the characters that a URL would cut, drop or misread percent-encoded.

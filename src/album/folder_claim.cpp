@@ -22,18 +22,6 @@ constexpr int callPollMs = 50;
 // missed: wine's, for one, drops a change now and then.
 constexpr int callLookMs = 1000;
 
-// The journals' folder, readable by the user alone, as the journals.
-bool makeFolder(const QString& folder)
-{
-    if (QFileInfo(folder).isDir())
-        return true;
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
-}
-
 // Leaves this program's call in `calls`; its path, or empty when it cannot.
 QString leaveCall(const QString& calls)
 {
@@ -85,7 +73,7 @@ FolderClaims::Outcome FolderClaims::claim(const QString& folderPath, bool callHo
     latest_.clear();
     latestIsNew_ = false;
     const QString folder = canonicalFolder(folderPath);
-    if (journalFolder_.isEmpty() || folder.isEmpty() || !makeFolder(journalFolder_))
+    if (journalFolder_.isEmpty() || folder.isEmpty() || !makeJournalFolder(journalFolder_))
         return Outcome::Unclaimable;
     if (held_.contains(folder)) {
         latest_ = folder;
@@ -95,10 +83,19 @@ FolderClaims::Outcome FolderClaims::claim(const QString& folderPath, bool callHo
     const QString key = journalFolder_ + QLatin1Char('/') + folderFileKey(folder);
     auto held =
         std::make_unique<Held>(key + QStringLiteral(".lock"), key + QStringLiteral(".calls"));
+    if (const std::optional<Outcome> outcome = takeLock(*held, callHolder, answerMs))
+        return *outcome;
+    hold(folder, std::move(held));
+    return Outcome::Claimed;
+}
+
+std::optional<FolderClaims::Outcome> FolderClaims::takeLock(Held& held, bool callHolder,
+                                                            int answerMs)
+{
     QString call; // this program's, once left
     const QDeadlineTimer answer(answerMs);
-    while (!held->lock.tryLock(0)) {
-        if (held->lock.error() != QLockFile::LockFailedError) {
+    while (!held.lock.tryLock(0)) {
+        if (held.lock.error() != QLockFile::LockFailedError) {
             if (!call.isEmpty())
                 QFile::remove(call);
             return Outcome::Unclaimable;
@@ -109,9 +106,9 @@ FolderClaims::Outcome FolderClaims::claim(const QString& folderPath, bool callHo
             // Windows lets a program bring its window to the front only when
             // the program in front lets it.
             qint64 holder = 0;
-            if (held->lock.getLockInfo(&holder, nullptr, nullptr))
+            if (held.lock.getLockInfo(&holder, nullptr, nullptr))
                 platform::allowToComeForward(holder);
-            call = leaveCall(held->calls);
+            call = leaveCall(held.calls);
             if (call.isEmpty())
                 return Outcome::HeldElsewhere;
         } else if (!QFileInfo::exists(call)) {
@@ -124,7 +121,11 @@ FolderClaims::Outcome FolderClaims::claim(const QString& folderPath, bool callHo
     // The holder gave the folder up while the call waited.
     if (!call.isEmpty())
         QFile::remove(call);
+    return std::nullopt;
+}
 
+void FolderClaims::hold(const QString& folder, std::unique_ptr<Held> held)
+{
     QDir().mkpath(held->calls);
     held->watcher.addPath(held->calls);
     connect(&held->watcher, &QFileSystemWatcher::directoryChanged, this,
@@ -137,7 +138,6 @@ FolderClaims::Outcome FolderClaims::claim(const QString& folderPath, bool callHo
     // Calls left between the lock and the watch.
     QMetaObject::invokeMethod(
         this, [this, folder] { answerCalls(folder); }, Qt::QueuedConnection);
-    return Outcome::Claimed;
 }
 
 void FolderClaims::answerCalls(const QString& folder)

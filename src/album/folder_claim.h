@@ -4,6 +4,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace album {
 
@@ -49,6 +50,12 @@ signals:
 
 private:
     struct Held;
+    // Takes the lock of `held`; when another running program holds it, calls
+    // that program and waits for its answer as claim() says. Nothing once
+    // the lock is taken, else how the claim ends.
+    static std::optional<Outcome> takeLock(Held& held, bool callHolder, int answerMs);
+    // Holds the folder whose lock `held` has taken, and answers its calls.
+    void hold(const QString& folder, std::unique_ptr<Held> held);
     void answerCalls(const QString& folder);
 
     QString journalFolder_;

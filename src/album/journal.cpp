@@ -4,6 +4,7 @@
 #include "platform/folder_identity.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -126,7 +127,7 @@ QJsonArray entriesJson(const std::vector<JournalEntry>& entries)
 
 // Renames the journal at `path` to a free name beside it; that name, or
 // empty when it cannot be renamed.
-QString setAside(const QString& path)
+QString setAsideName(const QString& path)
 {
     for (int number = 1; number <= 1000; ++number) {
         const QString aside = QStringLiteral("%1.unreadable-%2").arg(path).arg(number);
@@ -135,6 +136,24 @@ QString setAside(const QString& path)
         return QFile::rename(path, aside) ? aside : QString();
     }
     return {};
+}
+
+// The journal at `path` of the work folder `folder`, unless it cannot be
+// read or is another folder's; `problem` then says why.
+std::optional<ParsedJournal> readJournal(const QString& path, const QString& folder,
+                                         QString& problem)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+        return std::nullopt;
+    }
+    std::optional<ParsedJournal> parsed = parseJournal(file.readAll(), problem);
+    if (parsed && parsed->folder != folder) {
+        problem = QStringLiteral("it belongs to %1").arg(parsed->folder);
+        return std::nullopt;
+    }
+    return parsed;
 }
 
 // The sets a journal holds once `entries` were typed for the photos it is
@@ -297,6 +316,17 @@ QString defaultJournalFolder()
     return data.isEmpty() ? QString() : data + QStringLiteral("/journals");
 }
 
+bool makeJournalFolder(const QString& folder)
+{
+    if (QFileInfo::exists(folder))
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
 QString canonicalFolder(const QString& folderPath)
 {
     return platform::folderIdentity(folderPath);
@@ -328,6 +358,28 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath, std::span<con
     // A write to this very journal may still be under way.
     writer_.waitUntilIdle();
     const QString path = journalPath(journalFolder_, folder);
+    const std::optional<StoredJournal> stored = storedJournal(folderPath, folder, path);
+    if (!stored) {
+        start(folder, path);
+        return {};
+    }
+    QString problem;
+    std::optional<ParsedJournal> parsed = readJournal(stored->path, stored->folder, problem);
+    if (!parsed) {
+        if (setAside(stored->path, problem))
+            start(folder, path);
+        return {};
+    }
+    start(folder, path);
+    std::vector<JournalEntry> entries = takeSets(std::move(parsed->sets), photos);
+    if (stored->path == path)
+        written_ = entries;
+    return entries;
+}
+
+std::optional<Journal::StoredJournal>
+Journal::storedJournal(const QString& folderPath, const QString& folder, const QString& path)
+{
     // Earlier versions keyed a journal by Qt's canonical path, which on
     // Windows keeps the letter case and short names the folder was named in.
     // Such a journal is still the folder's until one under its own key is on
@@ -336,67 +388,54 @@ std::vector<JournalEntry> Journal::open(const QString& folderPath, std::span<con
     const QString earlierPath =
         earlierFolder == folder ? QString() : journalPath(journalFolder_, earlierFolder);
     const bool hasEarlier = !earlierPath.isEmpty() && QFileInfo::exists(earlierPath);
-    QString readPath = path;
-    QString readFolder = folder;
     if (QFileInfo::exists(path)) {
         if (hasEarlier)
             writer_.write({earlierPath, std::nullopt});
-    } else if (hasEarlier) {
-        readPath = earlierPath;
-        readFolder = earlierFolder;
-        earlierPath_ = earlierPath;
-    } else {
-        folder_ = folder;
-        path_ = path;
-        return {};
+        return StoredJournal{path, folder};
     }
+    if (!hasEarlier)
+        return std::nullopt;
+    earlierPath_ = earlierPath;
+    return StoredJournal{earlierPath, earlierFolder};
+}
 
-    QString problem;
-    std::optional<ParsedJournal> parsed;
-    QFile file(readPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-    } else {
-        parsed = parseJournal(file.readAll(), problem);
-        if (parsed && parsed->folder != readFolder) {
-            problem = QStringLiteral("it belongs to %1").arg(parsed->folder);
-            parsed.reset();
-        }
-    }
-    file.close();
-    if (parsed) {
-        folder_ = folder;
-        path_ = path;
-        const std::optional<std::size_t> ours = setOfPhotos(parsed->sets, volume_, photos);
-        std::vector<JournalEntry> entries;
-        for (std::size_t index = 0; index < parsed->sets.size(); ++index) {
-            if (index == ours)
-                entries = std::move(parsed->sets[index].entries);
-            else
-                otherSets_.push_back(std::move(parsed->sets[index]));
-        }
-        if (readPath == path)
-            written_ = entries;
-        return entries;
-    }
-
+bool Journal::setAside(const QString& path, const QString& problem)
+{
     earlierPath_.clear();
-    const QString aside = setAside(readPath);
+    const QString aside = setAsideName(path);
     if (aside.isEmpty()) {
         // Nothing may write over it: no journal for this folder in this run.
-        unreadablePath_ = readPath;
+        unreadablePath_ = path;
         reportJournalProblem(
             QStringLiteral("the journal %1 cannot be read (%2) nor set aside; none is kept")
-                .arg(readPath, problem));
-        return {};
+                .arg(path, problem));
+        return false;
     }
     unreadablePath_ = aside;
     reportJournalProblem(
         QStringLiteral("the journal %1 cannot be read (%2); it is kept as %3, a new one starts")
-            .arg(readPath, problem, aside));
+            .arg(path, problem, aside));
+    return true;
+}
+
+void Journal::start(const QString& folder, const QString& path)
+{
     folder_ = folder;
     path_ = path;
-    return {};
+}
+
+std::vector<JournalEntry> Journal::takeSets(std::vector<JournalSet> sets,
+                                            std::span<const Photo> photos)
+{
+    const std::optional<std::size_t> ours = setOfPhotos(sets, volume_, photos);
+    std::vector<JournalEntry> entries;
+    for (std::size_t index = 0; index < sets.size(); ++index) {
+        if (index == ours)
+            entries = std::move(sets[index].entries);
+        else
+            otherSets_.push_back(std::move(sets[index]));
+    }
+    return entries;
 }
 
 void Journal::close()

@@ -115,6 +115,11 @@ std::optional<std::size_t> setOfPhotos(const std::vector<JournalSet>& sets, cons
 // system names none).
 QString defaultJournalFolder();
 
+// Makes the journals' folder `folder` where nothing stands under its name,
+// readable by the user alone: the journals hold what the user typed. False
+// when it cannot be made.
+bool makeJournalFolder(const QString& folder);
+
 // The text every spelling of the folder `folderPath` gives, by which its
 // journal is found (platform::folderIdentity): on Linux its canonical path.
 // Empty when the folder does not exist.
@@ -164,6 +169,27 @@ public:
     const QString& unreadablePath() const { return unreadablePath_; }
 
 private:
+    // Where a folder's journal is read from, and the folder it names.
+    struct StoredJournal
+    {
+        QString path;
+        QString folder;
+    };
+
+    // The stored journal of the folder at `folderPath`, `folder` by its
+    // identity, whose journal belongs at `path`: there, or under an earlier
+    // version's key. Nothing when neither is on the disk.
+    std::optional<StoredJournal> storedJournal(const QString& folderPath, const QString& folder,
+                                               const QString& path);
+    // Sets the unreadable journal at `path` aside and says so; whether a new
+    // one may start.
+    bool setAside(const QString& path, const QString& problem);
+    // Makes the journal at `path`, of the work folder `folder`, the current one.
+    void start(const QString& folder, const QString& path);
+    // The entries of the set of `sets` typed for `photos`; the other sets
+    // are kept to be written back.
+    std::vector<JournalEntry> takeSets(std::vector<JournalSet> sets, std::span<const Photo> photos);
+
     QString journalFolder_;
     QString folder_;
     QString path_;

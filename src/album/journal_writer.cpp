@@ -2,7 +2,6 @@
 
 #include "journal.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -12,8 +11,6 @@
 namespace album {
 
 namespace {
-
-constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 struct Outcome
 {
@@ -29,17 +26,13 @@ Outcome make(const JournalWriter::Job& job)
             return {};
         return {file.errorString()};
     }
-    // The folder of the journals holds what the user typed: theirs alone.
     const QString folder = QFileInfo(job.path).absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder))
-            return {QStringLiteral("cannot make the folder %1").arg(folder)};
-        QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner);
-    }
+    if (!makeJournalFolder(folder))
+        return {QStringLiteral("cannot make the folder %1").arg(folder)};
     QSaveFile file(job.path);
     if (!file.open(QIODevice::WriteOnly))
         return {file.errorString()};
-    file.setPermissions(ownerOnly);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(*job.text) != job.text->size())
         return {file.errorString()};
     if (!file.commit())

@@ -50,10 +50,8 @@ public:
 private:
     void run();
 
-    // Plain condition variables and a flag, no waits on a stop token: such a
-    // wait's callback can hang as it is removed with mingw-w64's GCC 12
-    // library (its semaphore misses the wake-up), and the writer would never
-    // be joined.
+    // Plain condition variables and a flag, no waits on a stop token
+    // (platform/stop_wait.h says why): the writer would never be joined.
     Done done_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;

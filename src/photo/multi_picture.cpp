@@ -41,9 +41,51 @@ std::optional<PictureOffsets> pictureOffsetsIn(Bytes head)
     return offsets;
 }
 
+// A later picture's head `original`, whose segments `walk` found, with the
+// edits that `blank` makes in place; metadata that cannot be followed, or
+// all of it when `edit` says so, zeroed whole. Nothing when it holds no
+// location.
+std::optional<std::vector<std::uint8_t>> editedLaterHead(Bytes original, const Walk& walk,
+                                                         Edit edit, InPlaceEdit blank)
+{
+    std::vector<std::uint8_t> edited(original.begin(), original.end());
+    try {
+        if (edit == Edit::LeaveOut)
+            throw Unreadable{};
+        if (!blank(edited, walk.segments))
+            return std::nullopt;
+        std::vector<std::uint8_t> again = edited;
+        if (blank(again, walk.segments))
+            throw Unreadable{};
+    } catch (const Unreadable&) {
+        std::ranges::copy(original, edited.begin());
+        for (const Segment& segment : walk.segments)
+            if (segment.kind != SegmentKind::Other && segment.kind != SegmentKind::Mpf)
+                std::fill(edited.begin() + static_cast<std::ptrdiff_t>(segment.payload),
+                          edited.begin() + static_cast<std::ptrdiff_t>(segment.end), 0);
+    }
+    return edited;
+}
+
+// The segments of `edited` that differ from those of `original`, a head at
+// `offset` in the file, as patches.
+std::vector<platform::Patch> changedSegments(Bytes original,
+                                             const std::vector<std::uint8_t>& edited,
+                                             const Walk& walk, std::uint64_t offset)
+{
+    std::vector<platform::Patch> patches;
+    for (const Segment& segment : walk.segments) {
+        const auto from = edited.begin() + static_cast<std::ptrdiff_t>(segment.start);
+        const auto to = edited.begin() + static_cast<std::ptrdiff_t>(segment.end);
+        if (!std::equal(from, to, original.begin() + static_cast<std::ptrdiff_t>(segment.start)))
+            patches.push_back({offset + segment.start, {from, to}});
+    }
+    return patches;
+}
+
 // Same-length edits of a later picture's head at `offset` in the file, made
-// by `blank`; metadata that cannot be followed, or all of it when `edit`
-// says so, is zeroed whole. `end` is where its head ends in the file.
+// by `blank` as editedLaterHead says. `end` is where its head ends in the
+// file.
 std::vector<platform::Patch> laterPicturePatches(const platform::ReadAt& readAt,
                                                  std::uint64_t offset, std::uint64_t& end,
                                                  Edit edit, InPlaceEdit blank)
@@ -53,30 +95,24 @@ std::vector<platform::Patch> laterPicturePatches(const platform::ReadAt& readAt,
     if (!isJpeg(original))
         return {};
     const Walk walk = walkSegments(original);
-    std::vector<std::uint8_t> edited = original;
-    try {
-        if (edit == Edit::LeaveOut)
-            throw Unreadable{};
-        if (!blank(edited, walk.segments))
-            return {};
-        std::vector<std::uint8_t> again = edited;
-        if (blank(again, walk.segments))
-            throw Unreadable{};
-    } catch (const Unreadable&) {
-        edited = original;
-        for (const Segment& segment : walk.segments)
-            if (segment.kind != SegmentKind::Other && segment.kind != SegmentKind::Mpf)
-                std::fill(edited.begin() + static_cast<std::ptrdiff_t>(segment.payload),
-                          edited.begin() + static_cast<std::ptrdiff_t>(segment.end), 0);
-    }
-    std::vector<platform::Patch> patches;
-    for (const Segment& segment : walk.segments) {
-        const auto from = edited.begin() + static_cast<std::ptrdiff_t>(segment.start);
-        const auto to = edited.begin() + static_cast<std::ptrdiff_t>(segment.end);
-        if (!std::equal(from, to, original.begin() + static_cast<std::ptrdiff_t>(segment.start)))
-            patches.push_back({offset + segment.start, {from, to}});
-    }
-    return patches;
+    const std::optional<std::vector<std::uint8_t>> edited =
+        editedLaterHead(original, walk, edit, blank);
+    if (!edited)
+        return {};
+    return changedSegments(original, *edited, walk, offset);
+}
+
+// The offsets in the file of the pictures that the index at `offsets` in
+// `original` names, the first aside, in their order.
+std::vector<std::uint64_t> laterPictureOffsets(Bytes original, const PictureOffsets& offsets)
+{
+    const Tiff index(original.subspan(offsets.tiff));
+    std::vector<std::uint64_t> pictures;
+    for (const std::size_t entry : offsets.entries)
+        if (const std::uint32_t offset = index.u32(entry); offset != 0)
+            pictures.push_back(std::uint64_t{offsets.tiff} + offset);
+    std::ranges::sort(pictures);
+    return pictures;
 }
 
 // Makes the index of `edited`, the head that stands for `original`, find
@@ -118,15 +154,9 @@ std::vector<platform::Patch> laterPictures(Bytes original, std::vector<std::uint
     }
     if (!before || !after || before->entries.size() != after->entries.size())
         return {};
-    const Tiff index(original.subspan(before->tiff));
-    std::vector<std::uint64_t> pictures;
-    for (const std::size_t entry : before->entries)
-        if (const std::uint32_t offset = index.u32(entry); offset != 0)
-            pictures.push_back(std::uint64_t{before->tiff} + offset);
-    std::ranges::sort(pictures);
     std::vector<platform::Patch> patches;
     std::uint64_t covered = original.size();
-    for (const std::uint64_t picture : pictures) {
+    for (const std::uint64_t picture : laterPictureOffsets(original, *before)) {
         // One inside another's head or the first's is no picture of its own.
         if (picture < covered)
             continue;

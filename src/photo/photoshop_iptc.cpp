@@ -220,6 +220,63 @@ void appendSegments(std::vector<std::uint8_t>& out, Bytes head, const PhotoshopB
     }
 }
 
+// `head` with the blocks of `edits` rebuilt, each in as few segments as hold
+// it, and a digest that matched the IPTC before brought up to date.
+std::vector<std::uint8_t> rebuiltHead(Bytes head, const std::vector<IptcEdit>& edits)
+{
+    const std::vector<std::uint8_t> oldDigest = digestOf(edits, &IptcEdit::before);
+    const std::vector<std::uint8_t> newDigest = digestOf(edits, &IptcEdit::after);
+    std::vector<std::uint8_t> edited;
+    std::size_t copied = 0;
+    for (const IptcEdit& edit : edits) {
+        edited.insert(edited.end(), head.begin() + static_cast<std::ptrdiff_t>(copied),
+                      head.begin() + static_cast<std::ptrdiff_t>(edit.block->start));
+        appendSegments(edited, head, *edit.block, rebuiltResources(edit, oldDigest, newDigest));
+        copied = edit.block->end;
+    }
+    edited.insert(edited.end(), head.begin() + static_cast<std::ptrdiff_t>(copied), head.end());
+    return edited;
+}
+
+// Takes the IPTC places out of the resources `block` in place, zeros after
+// the datasets that stay, and brings a digest that matched each IPTC
+// resource up to date; whether there were any.
+bool blankBlockPlaces(MutableBytes block)
+{
+    const std::vector<Resource> resources = resourcesOf(block);
+    bool blanked = false;
+    for (const Resource& resource : resources) {
+        if (resource.id != iptcResource)
+            continue;
+        const MutableBytes iim = block.subspan(resource.data, resource.size);
+        std::vector<std::uint8_t> kept = withoutPlaceDatasets(iim);
+        if (kept.size() == iim.size())
+            continue;
+        kept.resize(iim.size(), 0);
+        const std::vector<std::uint8_t> oldDigest = md5({{iim.begin(), iim.end()}});
+        std::ranges::copy(kept, iim.begin());
+        for (const Resource& digest : resources)
+            if (digest.id == iptcDigestResource && digest.size == digestSize &&
+                std::ranges::equal(block.subspan(digest.data, digestSize), oldDigest))
+                std::ranges::copy(md5({kept}),
+                                  block.begin() + static_cast<std::ptrdiff_t>(digest.data));
+        blanked = true;
+    }
+    return blanked;
+}
+
+// Writes the resources of `block` back into the segments of `head` that
+// they were read from.
+void putBack(MutableBytes head, const PhotoshopBlock& block)
+{
+    std::size_t from = 0;
+    for (const PhotoshopBlock::Part& part : block.parts) {
+        std::copy_n(block.resources.begin() + static_cast<std::ptrdiff_t>(from), part.size,
+                    head.begin() + static_cast<std::ptrdiff_t>(part.at));
+        from += part.size;
+    }
+}
+
 } // namespace
 
 std::vector<std::uint8_t> withoutPlaceDatasets(Bytes iim)
@@ -262,54 +319,16 @@ std::optional<std::vector<std::uint8_t>> withoutIptcPlaces(Bytes head,
     const std::vector<IptcEdit> edits = planIptcEdits(blocks);
     if (std::ranges::all_of(edits, [](const IptcEdit& edit) { return edit.before == edit.after; }))
         return std::nullopt;
-    const std::vector<std::uint8_t> oldDigest = digestOf(edits, &IptcEdit::before);
-    const std::vector<std::uint8_t> newDigest = digestOf(edits, &IptcEdit::after);
-
-    std::vector<std::uint8_t> edited;
-    std::size_t copied = 0;
-    for (const IptcEdit& edit : edits) {
-        edited.insert(edited.end(), head.begin() + static_cast<std::ptrdiff_t>(copied),
-                      head.begin() + static_cast<std::ptrdiff_t>(edit.block->start));
-        appendSegments(edited, head, *edit.block, rebuiltResources(edit, oldDigest, newDigest));
-        copied = edit.block->end;
-    }
-    edited.insert(edited.end(), head.begin() + static_cast<std::ptrdiff_t>(copied), head.end());
-    return edited;
+    return rebuiltHead(head, edits);
 }
 
 bool blankIptcPlaces(MutableBytes head, const std::vector<Segment>& segments)
 {
     bool blanked = false;
-    for (PhotoshopBlock& found : photoshopBlocks(head, segments)) {
-        const MutableBytes block(found.resources);
-        const std::vector<Resource> resources = resourcesOf(block);
-        bool edited = false;
-        for (const Resource& resource : resources) {
-            if (resource.id != iptcResource)
-                continue;
-            const MutableBytes iim = block.subspan(resource.data, resource.size);
-            std::vector<std::uint8_t> kept = withoutPlaceDatasets(iim);
-            if (kept.size() == iim.size())
-                continue;
-            kept.resize(iim.size(), 0);
-            const std::vector<std::uint8_t> oldDigest = md5({{iim.begin(), iim.end()}});
-            std::ranges::copy(kept, iim.begin());
-            for (const Resource& digest : resources)
-                if (digest.id == iptcDigestResource && digest.size == digestSize &&
-                    std::ranges::equal(block.subspan(digest.data, digestSize), oldDigest))
-                    std::ranges::copy(md5({kept}),
-                                      block.begin() + static_cast<std::ptrdiff_t>(digest.data));
-            edited = true;
-        }
-        if (!edited)
+    for (PhotoshopBlock& block : photoshopBlocks(head, segments)) {
+        if (!blankBlockPlaces(block.resources))
             continue;
-        // Back into the segments that the block was read from.
-        std::size_t from = 0;
-        for (const PhotoshopBlock::Part& part : found.parts) {
-            std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(from), part.size,
-                        head.begin() + static_cast<std::ptrdiff_t>(part.at));
-            from += part.size;
-        }
+        putBack(head, block);
         blanked = true;
     }
     return blanked;

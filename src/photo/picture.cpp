@@ -2,13 +2,13 @@
 
 #include "exif.h"
 #include "platform/files.h"
+#include "platform/stop_wait.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTransform>
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
@@ -32,14 +32,9 @@ std::optional<DecodeMemory::Reservation> DecodeMemory::reserve(qint64 bytes,
                                                                const std::stop_token& stop)
 {
     std::unique_lock lock(mutex_);
-    // The stop is looked at every few milliseconds rather than waited on: a
-    // wait on a stop token registers a callback whose removal can hang with
-    // mingw-w64's GCC 12 library (its semaphore misses the wake-up).
-    while (held_ != 0 && held_ + bytes > budget_) {
-        if (stop.stop_requested())
-            return std::nullopt;
-        released_.wait_for(lock, std::chrono::milliseconds(10));
-    }
+    if (!platform::waitUnlessStopped(released_, lock, stop,
+                                     [&] { return held_ == 0 || held_ + bytes <= budget_; }))
+        return std::nullopt;
     held_ += bytes;
     return std::optional<Reservation>(std::in_place, *this, bytes);
 }
@@ -88,6 +83,13 @@ constexpr int app2 = JPEG_APP0 + 2;
 constexpr std::string_view iccSignature{"ICC_PROFILE\0", 12};
 constexpr qint64 iccPieceHead = 14;
 
+// Whether reading the header keeps the EXIF block and the colour profile.
+enum class Metadata
+{
+    Keep,
+    Skip,
+};
+
 // One decode: libjpeg's state with the program's hooks in it. The file is
 // read in slices from `device`, and the reading stops past what the picture
 // can need: before the picture, at maxHeaderBytes; then, for each scan, at
@@ -123,8 +125,9 @@ public:
     // Reads the markers before the picture, keeping the first EXIF block
     // and the colour profile when asked. False when the decoder refuses
     // them.
-    bool readHeader(bool keepMetadata)
+    bool readHeader(Metadata metadata)
     {
+        const bool keepMetadata = metadata == Metadata::Keep;
         if (keepMetadata) {
             jpeg_set_marker_processor(&info_, app1, readApp1);
             jpeg_save_markers(&info_, app2, 0xFFFF);
@@ -548,7 +551,7 @@ QImage thumbnailForBox(const ExifSummary& exif, QSize box, const std::stop_token
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     Decoder decoder(buffer, bytes.size(), stop);
-    if (!decoder.readHeader(false) || decoder.pixels() > maxThumbnailPixels ||
+    if (!decoder.readHeader(Metadata::Skip) || decoder.pixels() > maxThumbnailPixels ||
         !decoder.fitsInBytes(bytes.size()))
         return {};
     return pictureForBox(decoder, box, exif.orientation, colours);
@@ -570,7 +573,7 @@ DecodedPicture decodePicture(QIODevice& device, qint64 size, QSize box,
     const std::stop_token& stop = options.stop;
     DecodedPicture decoded;
     Decoder decoder(device, size, stop);
-    const bool read = decoder.readHeader(true);
+    const bool read = decoder.readHeader(Metadata::Keep);
     decoded.stopped = stop.stop_requested();
     if (!read || decoded.stopped || !fitsTheCeiling(decoder, size))
         return decoded;

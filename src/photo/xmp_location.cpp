@@ -53,6 +53,13 @@ bool isLocationName(std::string_view name)
     return isPositionName(name) || isPlaceName(name);
 }
 
+// Bytes from `from` up to `to`.
+struct Stretch
+{
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
 struct Attribute
 {
     std::string_view name;
@@ -171,74 +178,92 @@ private:
     std::string_view xml_;
 };
 
-} // namespace
-
-bool blankXmpLocation(MutableBytes packet)
+// The stretches of an XMP packet that name a location: the attributes, and
+// the elements whole.
+std::vector<Stretch> locationStretches(std::string_view xml)
 {
-    const XmpReader reader(textOf(packet));
-    bool blanked = false;
-    const auto blank = [&](std::size_t from, std::size_t to) {
-        std::fill(packet.begin() + static_cast<std::ptrdiff_t>(from),
-                  packet.begin() + static_cast<std::ptrdiff_t>(to), std::uint8_t{' '});
-        blanked = true;
-    };
+    const XmpReader reader(xml);
+    std::vector<Stretch> stretches;
     std::size_t at = 0;
     while (const std::optional<StartTag> tag = reader.nextStartTag(at)) {
         for (const Attribute& attribute : tag->attributes)
             if (isLocationName(attribute.name))
-                blank(attribute.start, attribute.end);
+                stretches.push_back({attribute.start, attribute.end});
         at = tag->end;
         if (isLocationName(tag->name)) {
             if (!tag->empty)
                 at = reader.elementEnd(tag->name, at);
-            blank(tag->start, at);
+            stretches.push_back({tag->start, at});
         }
     }
-    return blanked;
+    return stretches;
 }
 
-bool blankExtendedXmpLocation(MutableBytes head, const std::vector<Segment>& segments)
+constexpr std::size_t guidSize = 32;
+constexpr std::size_t extendedDataStart = extendedXmpHeader.size() + guidSize + 8;
+
+// Where a part of an extended XMP packet lies in the head.
+struct ExtendedPart
 {
-    constexpr std::size_t guidSize = 32;
-    constexpr std::size_t dataStart = extendedXmpHeader.size() + guidSize + 8;
+    std::size_t at; // in the head
+    std::size_t offset;
+    std::size_t size;
+};
+
+// An extended XMP packet put together from its segments.
+struct ExtendedPacket
+{
+    std::string text;
+    std::vector<ExtendedPart> parts;
+};
+
+// The extended XMP packets among `segments` of `head`, by their GUIDs.
+std::map<std::string, ExtendedPacket> extendedPackets(Bytes head,
+                                                      const std::vector<Segment>& segments)
+{
     constexpr std::uint32_t largest = std::uint32_t{1} << 26;
-    struct Part
-    {
-        std::size_t at; // in the head
-        std::size_t offset;
-        std::size_t size;
-    };
-    struct Packet
-    {
-        std::string text;
-        std::vector<Part> parts;
-    };
-    std::map<std::string, Packet> packets; // by GUID
+    std::map<std::string, ExtendedPacket> packets;
     for (const Segment& segment : segments) {
         if (segment.kind != SegmentKind::ExtendedXmp)
             continue;
-        const MutableBytes payload = head.subspan(segment.payload, segment.end - segment.payload);
-        if (segment.truncated || payload.size() < dataStart)
+        const Bytes payload = head.subspan(segment.payload, segment.end - segment.payload);
+        if (segment.truncated || payload.size() < extendedDataStart)
             throw Unreadable{};
         const std::uint32_t full =
             bigEndian(payload.subspan(extendedXmpHeader.size() + guidSize, 4));
         const std::uint32_t offset =
             bigEndian(payload.subspan(extendedXmpHeader.size() + guidSize + 4, 4));
-        const Bytes part = payload.subspan(dataStart);
+        const Bytes part = payload.subspan(extendedDataStart);
         if (full > largest || offset > full || part.size() > full - offset)
             throw Unreadable{};
-        Packet& packet =
+        ExtendedPacket& packet =
             packets[std::string(textOf(payload.subspan(extendedXmpHeader.size(), guidSize)))];
         packet.text.resize(std::max<std::size_t>(packet.text.size(), full), ' ');
         std::copy(part.begin(), part.end(), packet.text.begin() + offset);
-        packet.parts.push_back({segment.payload + dataStart, offset, part.size()});
+        packet.parts.push_back({segment.payload + extendedDataStart, offset, part.size()});
     }
+    return packets;
+}
+
+} // namespace
+
+bool blankXmpLocation(MutableBytes packet)
+{
+    const std::vector<Stretch> stretches = locationStretches(textOf(packet));
+    for (const Stretch& stretch : stretches)
+        std::fill(packet.begin() + static_cast<std::ptrdiff_t>(stretch.from),
+                  packet.begin() + static_cast<std::ptrdiff_t>(stretch.to), std::uint8_t{' '});
+    return !stretches.empty();
+}
+
+bool blankExtendedXmpLocation(MutableBytes head, const std::vector<Segment>& segments)
+{
     bool blanked = false;
-    for (auto& [guid, packet] : packets) {
+    for (auto& [guid, packet] : extendedPackets(head, segments)) {
         if (!blankXmpLocation(
                 {reinterpret_cast<std::uint8_t*>(packet.text.data()), packet.text.size()}))
             continue;
-        for (const Part& part : packet.parts)
+        for (const ExtendedPart& part : packet.parts)
             std::copy_n(packet.text.begin() + static_cast<std::ptrdiff_t>(part.offset), part.size,
                         head.begin() + static_cast<std::ptrdiff_t>(part.at));
         blanked = true;

@@ -96,13 +96,8 @@ TEST_P(AlbumPage, IsWrittenExactly)
     TestFolder folder;
     {
         platform::AnsiTextWriter file(folder.path() / "index.html");
-        album::AlbumPageWriter writer([&file](const QString& row) { file.writeLine(row); });
-        writer.writeHead();
-        writer.writeTitle(c.title, photos);
-        for (const QString& line : c.templateLines)
-            writer.writeTemplateLine(line);
-        writer.writePhotos(photos);
-        writer.writeClosing();
+        album::writeAlbumPage([&file](const QString& row) { file.writeLine(row); }, photos,
+                              {[&c] { return c.title; }, [&c] { return c.templateLines; }});
         file.close();
     }
     const QByteArray written = folder.read("index.html");

@@ -49,7 +49,7 @@ def main():
     filled = {"src/window/main_window.cpp": {"%1": version_number(source)}}
     for name in ("src/window/main_window.cpp", "src/window/client_area.cpp",
                  "src/window/coming_forward.cpp", "src/window/journal_keeper.h",
-                 "src/album/album_export.h"):
+                 "src/album/album_export.h", "src/album/message_titles.h"):
         found = shown_texts(os.path.join(source, name), filled.get(name))
         if not found:
             print(f"FAILED: no texts found in {name}")

@@ -1,9 +1,11 @@
 #include "export_folder.h"
 
+#include "export_folder_handle.h"
 #include "files.h"
 #include "native_names.h"
 #include "posix_files.h"
 #include "unique_fd.h"
+#include "unnamed_copies.h"
 
 #include <array>
 #include <cerrno>
@@ -18,23 +20,6 @@
 namespace platform {
 
 using posix::fail;
-
-// A whole copy under its temporary name, waiting for the disk before it
-// takes the photo's name.
-struct UnnamedCopy
-{
-    std::string partial;
-    std::string name;
-};
-
-struct ExportFolder::Handle
-{
-    std::string name;
-    UniqueFd fd;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::vector<UnnamedCopy> unnamed;
-};
 
 namespace {
 
@@ -162,20 +147,6 @@ ExportFolder::ExportFolder(const QString& path) : handle_(std::make_unique<Handl
     handle_->inode = st.st_ino;
 }
 
-ExportFolder::~ExportFolder()
-{
-    // A failure on the way still leaves every whole copy under its name.
-    if (handle_ && !handle_->unnamed.empty()) {
-        try {
-            nameCopies();
-        } catch (const FileError&) {
-            // nameCopies removed what it could not name.
-        }
-    }
-}
-ExportFolder::ExportFolder(ExportFolder&&) noexcept = default;
-ExportFolder& ExportFolder::operator=(ExportFolder&&) noexcept = default;
-
 void ExportFolder::checkInPlace() const
 {
     struct stat st = {};
@@ -218,19 +189,8 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!out.isOpen())
         fail("cannot create " + partial, errno);
-    // A copy that stops half way (disk full) leaves nothing behind. O_EXCL
-    // made the temporary ours, so removing it touches nothing else.
-    struct PartialCopy
-    {
-        int folder;
-        const std::string& name;
-        bool named = false;
-        ~PartialCopy()
-        {
-            if (!named)
-                ::unlinkat(folder, name.c_str(), 0);
-        }
-    } copy{folder, partial};
+    // O_EXCL made the temporary ours.
+    PartialCopy copy([folder, &partial] { ::unlinkat(folder, partial.c_str(), 0); });
 
     if (head) {
         // The metadata without the position, then the rest as it is.
@@ -252,27 +212,15 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
     if (::close(out.release()) != 0)
         fail("cannot write " + partial, errno);
     handle_->unnamed.push_back({partial, copyName});
-    copy.named = true; // nameCopies answers for its temporary now
+    copy.keep();
 }
 
 void ExportFolder::nameCopies(const HeldFilePause&)
 {
     const int folder = handle_->fd.get();
-    std::vector<UnnamedCopy> copies = std::exchange(handle_->unnamed, {});
-    // What is not named is removed: a temporary stands only for a copy
-    // that a stopped program left unfinished.
-    std::size_t named = 0;
-    struct Temporaries
-    {
-        int folder;
-        const std::vector<UnnamedCopy>& copies;
-        const std::size_t& named;
-        ~Temporaries()
-        {
-            for (std::size_t i = named; i < copies.size(); ++i)
-                ::unlinkat(folder, copies[i].partial.c_str(), 0);
-        }
-    } temporaries{folder, copies, named};
+    const std::vector<UnnamedCopy<std::string>> copies = std::exchange(handle_->unnamed, {});
+    Temporaries temporaries(
+        copies, [folder](const std::string& partial) { ::unlinkat(folder, partial.c_str(), 0); });
     if (copies.empty())
         return;
     // On the disk before they are named: after a power cut, too, a photo's
@@ -280,12 +228,12 @@ void ExportFolder::nameCopies(const HeldFilePause&)
     // flush for all the copies costs what one sync after cp costs.
     if (::syncfs(folder) != 0)
         fail("cannot write the copies", errno);
-    for (const UnnamedCopy& copy : copies) {
+    for (const UnnamedCopy<std::string>& copy : copies) {
         if (const int error = posix::renameWithoutReplacing(folder, copy.partial.c_str(), folder,
                                                             copy.name.c_str());
             error != 0)
             fail("cannot name the copy " + copy.name, error);
-        ++named;
+        temporaries.named();
     }
 }
 

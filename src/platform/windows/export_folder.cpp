@@ -1,6 +1,8 @@
 #include "export_folder.h"
 
+#include "export_folder_handle.h"
 #include "files.h"
+#include "unnamed_copies.h"
 #include "windows_files.h"
 
 #include <cstdio>
@@ -14,28 +16,6 @@ namespace platform {
 
 using windows::fail;
 using windows::systemPath;
-
-// A whole copy under its temporary name, waiting for the disk before it
-// takes the photo's name. Both are paths in the export folder.
-struct UnnamedCopy
-{
-    QString partial;
-    QString name;
-};
-
-struct ExportFolder::Handle
-{
-    QString name;
-    // Held open without delete sharing: while the export runs, nobody can
-    // move, rename or remove the folder, nor put another in its place.
-    windows::UniqueHandle folder;
-    DWORD volume = 0;
-    DWORD indexHigh = 0;
-    DWORD indexLow = 0;
-    std::vector<UnnamedCopy> unnamed;
-
-    QString inside(const QString& file) const { return name + separator + file; }
-};
 
 namespace {
 
@@ -69,7 +49,8 @@ void removeCopy(const QString& path, const windows::HeldWait& wait)
 {
     const std::wstring name = systemPath(path);
     SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-    windows::retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; }, false, wait);
+    windows::retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; },
+                            windows::AccessDenied::Fails, wait);
 }
 
 // Opens what stands under `path` itself, a link not followed.
@@ -139,22 +120,11 @@ void copyWithHead(HANDLE in, const ReplacedHead& head, const QString& source,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out.isOpen())
         fail("cannot create " + partial.toStdString(), GetLastError());
-    // A copy that stops half way (disk full) leaves nothing behind; the
-    // temporary is ours, CREATE_NEW made it.
-    struct PartialCopy
-    {
-        windows::UniqueHandle& out;
-        const QString& name;
-        const windows::HeldWait& wait;
-        bool done = false;
-        ~PartialCopy()
-        {
-            if (!done) {
-                out.reset();
-                removeCopy(name, wait);
-            }
-        }
-    } copy{out, partial, wait};
+    // CREATE_NEW made the temporary ours.
+    PartialCopy copy([&out, &partial, &wait] {
+        out.reset();
+        removeCopy(partial, wait);
+    });
 
     writeAll(out.get(), head.bytes, partial);
     std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
@@ -172,7 +142,7 @@ void copyWithHead(HANDLE in, const ReplacedHead& head, const QString& source,
         fail("cannot set the time of " + partial.toStdString(), GetLastError());
     if (!CloseHandle(out.release()))
         fail("cannot write " + partial.toStdString(), GetLastError());
-    copy.done = true;
+    copy.keep();
 }
 
 } // namespace
@@ -199,20 +169,6 @@ ExportFolder::ExportFolder(const QString& path) : handle_(std::make_unique<Handl
     handle_->indexHigh = information.nFileIndexHigh;
     handle_->indexLow = information.nFileIndexLow;
 }
-
-ExportFolder::~ExportFolder()
-{
-    // A failure on the way still leaves every whole copy under its name.
-    if (handle_ && !handle_->unnamed.empty()) {
-        try {
-            nameCopies();
-        } catch (const FileError&) {
-            // nameCopies removed what it could not name.
-        }
-    }
-}
-ExportFolder::ExportFolder(ExportFolder&&) noexcept = default;
-ExportFolder& ExportFolder::operator=(ExportFolder&&) noexcept = default;
 
 void ExportFolder::checkInPlace() const
 {
@@ -260,7 +216,7 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
                     return CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr,
                                        COPY_FILE_FAIL_IF_EXISTS) != 0;
                 },
-                false, wait)) {
+                windows::AccessDenied::Fails, wait)) {
             const DWORD error = GetLastError();
             // A copy that stops half way (disk full) leaves nothing behind. What
             // stood there already is not the copy's and stays.
@@ -287,24 +243,11 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
 void ExportFolder::nameCopies(const HeldFilePause& pause)
 {
     const windows::HeldWait wait = heldWait(pause);
-    std::vector<UnnamedCopy> copies = std::exchange(handle_->unnamed, {});
-    // What is not named is removed: a temporary stands only for a copy
-    // that a stopped program left unfinished.
-    std::size_t named = 0;
-    struct Temporaries
-    {
-        const std::vector<UnnamedCopy>& copies;
-        const std::size_t& named;
-        const windows::HeldWait& wait;
-        ~Temporaries()
-        {
-            for (std::size_t i = named; i < copies.size(); ++i)
-                removeCopy(copies[i].partial, wait);
-        }
-    } temporaries{copies, named, wait};
+    const std::vector<UnnamedCopy<QString>> copies = std::exchange(handle_->unnamed, {});
+    Temporaries temporaries(copies, [&wait](const QString& partial) { removeCopy(partial, wait); });
     // On the disk before they are named: after a power cut, too, a photo's
     // name never stands for a copy that the cache held only in part.
-    for (const UnnamedCopy& copy : copies) {
+    for (const UnnamedCopy<QString>& copy : copies) {
         const windows::UniqueHandle file =
             windows::openRetrying(copy.partial, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, wait);
@@ -314,13 +257,13 @@ void ExportFolder::nameCopies(const HeldFilePause& pause)
     // Without MOVEFILE_REPLACE_EXISTING nothing is replaced. A copy that
     // another program reads for a moment (a thumbnail, a virus scan) is
     // waited for.
-    for (const UnnamedCopy& copy : copies) {
+    for (const UnnamedCopy<QString>& copy : copies) {
         const std::wstring from = systemPath(copy.partial);
         const std::wstring to = systemPath(copy.name);
         if (!windows::retryWhileHeld([&] { return MoveFileExW(from.c_str(), to.c_str(), 0) != 0; },
-                                     true, wait))
+                                     windows::AccessDenied::MeansHeld, wait))
             fail("cannot name the copy " + copy.name.toStdString(), GetLastError());
-        ++named;
+        temporaries.named();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "windows_files.h"
 
 #include <memory>
+#include <optional>
 #include <shobjidl.h>
 #include <string>
 
@@ -38,26 +39,45 @@ private:
     bool entered_;
 };
 
-// The dialog as 開く shows it, not shown yet. `pattern` names the one filter
-// entry and lives as long as the dialog.
-ComPointer<IFileOpenDialog> preparedDialog(const std::wstring& pattern, const QString& startFolder)
+// The one filter entry of the dialog. The dialog is not said to copy it:
+// it stays where it is for as long as the dialog lives.
+struct DialogFilter
 {
+    std::wstring pattern;
+    COMDLG_FILTERSPEC type{};
+};
+
+// The dialog as 開く shows it, not shown yet, and its filter.
+struct PreparedDialog
+{
+    std::unique_ptr<DialogFilter> filter; // first: released after the dialog
+    ComPointer<IFileOpenDialog> dialog;
+};
+
+// With a COM apartment entered on this thread; nothing when the dialog
+// cannot be made.
+std::optional<PreparedDialog> preparedDialog(const QString& filter, const QString& startFolder)
+{
+    PreparedDialog prepared{std::make_unique<DialogFilter>(), nullptr};
+    DialogFilter& entry = *prepared.filter;
+    entry.pattern = dialogNamePattern(filter).toStdWString();
+    entry.type = {entry.pattern.c_str(), entry.pattern.c_str()};
     IFileOpenDialog* created = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_PPV_ARGS(&created))))
-        return nullptr;
-    ComPointer<IFileOpenDialog> dialog(created);
+        return std::nullopt;
+    prepared.dialog.reset(created);
+    IFileOpenDialog* const dialog = prepared.dialog.get();
     FILEOPENDIALOGOPTIONS options = 0;
     if (FAILED(dialog->GetOptions(&options)))
-        return nullptr;
+        return std::nullopt;
     // Files on a disk only, never a temporary copy of another item; the
     // process's current directory stays where the program put it.
     options |= FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR | FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST;
     options &= ~static_cast<FILEOPENDIALOGOPTIONS>(FOS_ALLOWMULTISELECT | FOS_PICKFOLDERS);
-    const COMDLG_FILTERSPEC types[] = {{pattern.c_str(), pattern.c_str()}};
-    if (FAILED(dialog->SetOptions(options)) || FAILED(dialog->SetFileTypes(1, types)) ||
+    if (FAILED(dialog->SetOptions(options)) || FAILED(dialog->SetFileTypes(1, &entry.type)) ||
         FAILED(dialog->SetFileTypeIndex(1)))
-        return nullptr;
+        return std::nullopt;
     const QString folder = startFolder.isEmpty() ? currentDirectory() : startFolder;
     IShellItem* item = nullptr;
     if (SUCCEEDED(
@@ -65,7 +85,7 @@ ComPointer<IFileOpenDialog> preparedDialog(const std::wstring& pattern, const QS
         const ComPointer<IShellItem> shown(item);
         dialog->SetFolder(shown.get());
     }
-    return dialog;
+    return prepared;
 }
 
 // The path of a file system item, or nothing.
@@ -85,10 +105,10 @@ std::optional<OpenFileChoice> showSystemOpenDialog(WId owner, const QString& fil
                                                    const QString& startFolder)
 {
     const ComApartment apartment;
-    const std::wstring pattern = dialogNamePattern(filter).toStdWString();
-    const ComPointer<IFileOpenDialog> dialog = preparedDialog(pattern, startFolder);
-    if (!dialog)
+    const std::optional<PreparedDialog> prepared = preparedDialog(filter, startFolder);
+    if (!prepared)
         return std::nullopt;
+    IFileOpenDialog* const dialog = prepared->dialog.get();
     // Modal to the window; cancelled, or failed, it chose nothing.
     if (FAILED(dialog->Show(reinterpret_cast<HWND>(owner))))
         return OpenFileChoice{};
@@ -106,10 +126,10 @@ std::optional<SystemOpenDialogSetup> systemOpenDialogSetup(const QString& filter
                                                            const QString& startFolder)
 {
     const ComApartment apartment;
-    const std::wstring pattern = dialogNamePattern(filter).toStdWString();
-    const ComPointer<IFileOpenDialog> dialog = preparedDialog(pattern, startFolder);
-    if (!dialog)
+    const std::optional<PreparedDialog> prepared = preparedDialog(filter, startFolder);
+    if (!prepared)
         return std::nullopt;
+    IFileOpenDialog* const dialog = prepared->dialog.get();
     SystemOpenDialogSetup setup;
     FILEOPENDIALOGOPTIONS options = 0;
     UINT index = 0;

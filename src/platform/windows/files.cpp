@@ -80,10 +80,10 @@ QString usualPath(const QString& path)
     return path;
 }
 
-bool heldForAMoment(DWORD error, bool deniedMeansHeld)
+bool heldForAMoment(DWORD error, AccessDenied denied)
 {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           (deniedMeansHeld && error == ERROR_ACCESS_DENIED);
+           (denied == AccessDenied::MeansHeld && error == ERROR_ACCESS_DENIED);
 }
 
 UniqueHandle openRetrying(const QString& path, DWORD access, DWORD sharing, DWORD disposition,
@@ -97,7 +97,7 @@ UniqueHandle openRetrying(const QString& path, DWORD access, DWORD sharing, DWOR
                 CreateFileW(name.c_str(), access, sharing, nullptr, disposition, flags, nullptr));
             return file.isOpen();
         },
-        false, wait);
+        AccessDenied::Fails, wait);
     return file;
 }
 
@@ -258,7 +258,7 @@ void renameNoReplace(const QString& folder, const QString& fromName, const QStri
     // scan) is waited for.
     const auto move = [](const std::wstring& a, const std::wstring& b) {
         return windows::retryWhileHeld([&] { return MoveFileExW(a.c_str(), b.c_str(), 0) != 0; },
-                                       true);
+                                       windows::AccessDenied::MeansHeld);
     };
     // Only a photo file is renamed, never what took its place since the scan.
     const DWORD attributes = GetFileAttributesW(from.c_str());

@@ -80,11 +80,17 @@ std::wstring systemPath(const QString& path);
 // "\\?\C:\..." as "C:\...", "\\?\UNC\server\..." as "\\server\...".
 QString usualPath(const QString& path);
 
+// What access denied stands for: a failure like any other, or, for a
+// rename, also a file that is open for its deletion.
+enum class AccessDenied
+{
+    Fails,
+    MeansHeld,
+};
+
 // Whether `error` is what a call gives while another program (Explorer's
 // thumbnails, a virus scanner, a search indexer) holds the file for a moment.
-// Access denied counts only for a rename, where it also stands for a file
-// that is open for its deletion (`deniedMeansHeld`).
-bool heldForAMoment(DWORD error, bool deniedMeansHeld);
+bool heldForAMoment(DWORD error, AccessDenied denied);
 
 // How long a call tries again on a file that another program holds, and how
 // the time between two tries passes: through `pause`, or, without one, with
@@ -100,7 +106,7 @@ struct HeldWait
 // for as long as `wait` says; then gives its last result, the error left for
 // GetLastError.
 template <typename Call>
-bool retryWhileHeld(Call call, bool deniedMeansHeld = false, const HeldWait& wait = {})
+bool retryWhileHeld(Call call, AccessDenied denied = AccessDenied::Fails, const HeldWait& wait = {})
 {
     constexpr std::chrono::milliseconds between{100};
     const auto end = std::chrono::steady_clock::now() + wait.limit;
@@ -108,7 +114,7 @@ bool retryWhileHeld(Call call, bool deniedMeansHeld = false, const HeldWait& wai
         if (call())
             return true;
         const DWORD error = GetLastError();
-        const bool again = heldForAMoment(error, deniedMeansHeld) &&
+        const bool again = heldForAMoment(error, denied) &&
                            std::chrono::steady_clock::now() < end &&
                            (wait.pause ? wait.pause(between) : (Sleep(between.count()), true));
         if (!again) {
