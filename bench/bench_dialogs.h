@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <thread>
 
 namespace bench {
 
@@ -23,7 +25,7 @@ public:
     bool question(const QString&, const QString&) override { return false; }
     QString inputBox(const QString&, const QString&) override { return title; }
     platform::OpenFileChoice openFileDialog(const QString&, const QString&) override { return {}; }
-    void openDocument(const QString&) override {}
+    bool openDocument(const QString&) override { return true; }
     std::unique_ptr<platform::Progress> startProgress(const QString&, int) override
     {
         return std::make_unique<NoProgress>();
@@ -33,6 +35,13 @@ private:
     struct NoProgress : platform::Progress
     {
         void setValue(int) override {}
+        // Nothing holds the bench's photos: no export waits here.
+        bool pause(std::chrono::milliseconds time) override
+        {
+            std::this_thread::sleep_for(time);
+            return true;
+        }
+        bool cancelled() const override { return false; }
     };
 };
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "message_titles.h" // until the window includes it itself
 #include "photo.h"
 #include "platform/dialogs.h"
 

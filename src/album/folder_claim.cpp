@@ -68,7 +68,8 @@ FolderClaims::FolderClaims(QString journalFolder, QObject* parent)
 
 FolderClaims::~FolderClaims() = default;
 
-FolderClaims::Outcome FolderClaims::claim(const QString& folderPath, bool callHolder, int answerMs)
+FolderClaims::Outcome FolderClaims::claim(const QString& folderPath, WhenHeld whenHeld,
+                                          int answerMs)
 {
     latest_.clear();
     latestIsNew_ = false;
@@ -83,13 +84,13 @@ FolderClaims::Outcome FolderClaims::claim(const QString& folderPath, bool callHo
     const QString key = journalFolder_ + QLatin1Char('/') + folderFileKey(folder);
     auto held =
         std::make_unique<Held>(key + QStringLiteral(".lock"), key + QStringLiteral(".calls"));
-    if (const std::optional<Outcome> outcome = takeLock(*held, callHolder, answerMs))
+    if (const std::optional<Outcome> outcome = takeLock(*held, whenHeld, answerMs))
         return *outcome;
     hold(folder, std::move(held));
     return Outcome::Claimed;
 }
 
-std::optional<FolderClaims::Outcome> FolderClaims::takeLock(Held& held, bool callHolder,
+std::optional<FolderClaims::Outcome> FolderClaims::takeLock(Held& held, WhenHeld whenHeld,
                                                             int answerMs)
 {
     QString call; // this program's, once left
@@ -100,7 +101,7 @@ std::optional<FolderClaims::Outcome> FolderClaims::takeLock(Held& held, bool cal
                 QFile::remove(call);
             return Outcome::Unclaimable;
         }
-        if (!callHolder)
+        if (whenHeld == WhenHeld::Refuse)
             return Outcome::HeldElsewhere;
         if (call.isEmpty()) {
             // Windows lets a program bring its window to the front only when

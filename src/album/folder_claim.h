@@ -24,6 +24,13 @@ public:
     explicit FolderClaims(QString journalFolder, QObject* parent = nullptr);
     ~FolderClaims() override;
 
+    // What a claim does when another running program holds the folder.
+    enum class WhenHeld
+    {
+        Refuse,     // ends HeldElsewhere
+        CallHolder, // calls that program and waits for its answer
+    };
+
     enum class Outcome
     {
         Claimed,       // held by this program now (or already)
@@ -33,10 +40,11 @@ public:
     };
 
     // Claims the folder at `folderPath` beside those held now. When another
-    // running program holds it and `callHolder` is set, leaves it a call and
+    // running program holds it and `whenHeld` says to call it, leaves it a call and
     // waits until the holder takes it (HandedOver), gives the folder up
     // (Claimed), or has not answered for `answerMs` (HeldElsewhere).
-    Outcome claim(const QString& folderPath, bool callHolder = false, int answerMs = 10000);
+    Outcome claim(const QString& folderPath, WhenHeld whenHeld = WhenHeld::Refuse,
+                  int answerMs = 10000);
     // After the last claim, once its folder is open: gives up every other.
     void keepLatest();
     // After the last claim, when its folder did not open: gives it up,
@@ -53,7 +61,7 @@ private:
     // Takes the lock of `held`; when another running program holds it, calls
     // that program and waits for its answer as claim() says. Nothing once
     // the lock is taken, else how the claim ends.
-    static std::optional<Outcome> takeLock(Held& held, bool callHolder, int answerMs);
+    static std::optional<Outcome> takeLock(Held& held, WhenHeld whenHeld, int answerMs);
     // Holds the folder whose lock `held` has taken, and answers its calls.
     void hold(const QString& folder, std::unique_ptr<Held> held);
     void answerCalls(const QString& folder);

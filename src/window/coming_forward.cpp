@@ -1,7 +1,7 @@
 #include "coming_forward.h"
 
-#include "album/album_export.h"
 #include "album/folder_claim.h"
+#include "album/message_titles.h"
 #include "platform/dialogs.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "journal_keeper.h"
 
-#include "album/album_export.h"
+#include "album/message_titles.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "album/album_export.h"
+#include "album/message_titles.h"
 #include "coming_forward.h"
 #include "folder_drops.h"
 #include "help_document.h"
@@ -211,7 +212,7 @@ bool MainWindow::refuseTemporaryCopy(const album::WorkFolder& folder)
 // user is told.
 bool MainWindow::claimFolder(const album::WorkFolder& folder, WhenHeld whenHeld)
 {
-    switch (claims_.claim(folder.path, whenHeld == WhenHeld::CallHolder)) {
+    switch (claims_.claim(folder.path, whenHeld)) {
     case album::FolderClaims::Outcome::HandedOver:
         return false;
     case album::FolderClaims::Outcome::HeldElsewhere:

@@ -69,12 +69,9 @@ private:
     void connectControls();
     void buildMenus();
 
-    // What an open does when another running program has the folder open.
-    enum class WhenHeld
-    {
-        Refuse,     // says so
-        CallHolder, // that program comes forward instead
-    };
+    // When another running program has the folder open, an open that
+    // refuses says so; one that calls it has it come forward instead.
+    using WhenHeld = album::FolderClaims::WhenHeld;
     bool open(const album::WorkFolder& folder, WhenHeld whenHeld = WhenHeld::Refuse);
     // The steps of an open, in their order.
     bool refuseTemporaryCopy(const album::WorkFolder& folder);

@@ -126,8 +126,8 @@ private:
     photo::DecodeMemory memory_;
     photo::ColourTransforms colours_;
     std::mutex mutex_;
-    // No waits on a stop token: their callbacks can hang as they are removed
-    // with mingw-w64's GCC 12 library; `closing_` ends the workers instead.
+    // No waits on a stop token (platform/stop_wait.h says why): `closing_`
+    // ends the workers instead.
     std::condition_variable changed_;
     bool enabled_ = true;
     bool closing_ = false;

@@ -3,6 +3,7 @@
 
 #include "album/album.h"
 #include "album/album_export.h"
+#include "album/message_titles.h"
 #include "album_fixture.h"
 #include "platform/date_text.h"
 #include "platform/files.h"

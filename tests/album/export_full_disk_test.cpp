@@ -2,6 +2,7 @@
 // over the test folder. Needs root; skipped otherwise.
 
 #include "album/album_export.h"
+#include "album/message_titles.h"
 #include "album_fixture.h"
 #include "platform/date_text.h"
 

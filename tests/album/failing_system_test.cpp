@@ -5,6 +5,7 @@
 
 #include "album/album.h"
 #include "album/album_export.h"
+#include "album/message_titles.h"
 #include "album/journal.h"
 #include "album_fixture.h"
 #include "platform/files.h"

@@ -47,7 +47,9 @@ int main(int argc, char* argv[])
         return EXIT_FAILURE;
     const bool hold = arguments[1] == QLatin1String("hold");
     album::FolderClaims claims(arguments[2]);
-    const auto outcome = claims.claim(arguments[3], !hold);
+    const auto outcome =
+        claims.claim(arguments[3], hold ? album::FolderClaims::WhenHeld::Refuse
+                                        : album::FolderClaims::WhenHeld::CallHolder);
     say(outcomeName(outcome));
     if (outcome != album::FolderClaims::Outcome::Claimed)
         return EXIT_SUCCESS;

@@ -166,7 +166,8 @@ TEST_F(FolderClaimTest, AHolderThatDoesNotAnswerLeavesNoCallBehind)
     QObject::connect(&holder, &album::FolderClaims::called, [&called] { called = true; });
     // The holder's events do not run while this program waits.
     album::FolderClaims caller(journalFolder());
-    EXPECT_EQ(caller.claim(photos.qpath(), true, 200), Outcome::HeldElsewhere);
+    EXPECT_EQ(caller.claim(photos.qpath(), album::FolderClaims::WhenHeld::CallHolder, 200),
+              Outcome::HeldElsewhere);
     QCoreApplication::processEvents();
     EXPECT_FALSE(called) << "the call was taken back";
 }
@@ -222,7 +223,8 @@ TEST_F(FolderClaimTest, ASecondProgramIsRefusedOrHandsOver)
     // However long the holder has had the folder open.
     setModified(fs::path(lockFile(photos.qpath()).toStdWString()), std::time(nullptr) - 86400);
     EXPECT_EQ(here.claim(photos.qpath()), Outcome::HeldElsewhere);
-    EXPECT_EQ(here.claim(photos.qpath(), true), Outcome::HandedOver);
+    EXPECT_EQ(here.claim(photos.qpath(), album::FolderClaims::WhenHeld::CallHolder),
+              Outcome::HandedOver);
     EXPECT_EQ(holder.nextLine(), QStringLiteral("called"));
     // Another folder is another claim.
     TestFolder other;
@@ -263,7 +265,8 @@ TEST_F(FolderClaimTest, AKilledHolderLeavesNoLockThatStopsTheNextStart)
     album::FolderClaims here(journalFolder());
     EXPECT_EQ(here.claim(photos.qpath()), Outcome::HeldElsewhere) << "the new holder's lock holds";
     next.kill();
-    EXPECT_EQ(here.claim(photos.qpath(), true), Outcome::Claimed);
+    EXPECT_EQ(here.claim(photos.qpath(), album::FolderClaims::WhenHeld::CallHolder),
+              Outcome::Claimed);
 }
 
 } // namespace

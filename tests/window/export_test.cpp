@@ -1,6 +1,7 @@
 // The export as the window runs it: the two commands, what the user typed
 // and chose on screen, the dialogs in their order, and the refusal.
 
+#include "album/message_titles.h"
 #include "window_fixture.h"
 
 #include <QAction>
