@@ -5,8 +5,8 @@
 
 #include "album/album.h"
 #include "album/album_export.h"
-#include "album/message_titles.h"
 #include "album/journal.h"
+#include "album/message_titles.h"
 #include "album_fixture.h"
 #include "platform/files.h"
 #include "support/case_name.h"

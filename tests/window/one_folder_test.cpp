@@ -2,9 +2,9 @@
 // running program has open, nor starts on it; it comes forward, once, when
 // programs started on its own folder call it.
 
-#include "album/message_titles.h"
 #include "album/folder_claim.h"
 #include "album/journal.h"
+#include "album/message_titles.h"
 #include "window_fixture.h"
 
 #include <QCoreApplication>
