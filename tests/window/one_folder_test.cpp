@@ -103,7 +103,8 @@ TEST_F(OneFolderTest, AStartOnAFolderOpenInAnotherProgramOpensNothing)
     ASSERT_TRUE(holder.waitForReadyRead(60000));
     ASSERT_EQ(QString::fromUtf8(holder.readLine()).trimmed(), QStringLiteral("claimed"));
 
-    EXPECT_FALSE(make().openCommandLine(photoPath("b.jpg")));
+    MainWindow second(album, dialogs, program.path());
+    EXPECT_FALSE(second.openCommandLine(photoPath("b.jpg")));
     EXPECT_TRUE(album.isEmpty());
     EXPECT_TRUE(dialogs.questions.empty()) << "no restore question";
     ASSERT_TRUE(holder.waitForReadyRead(60000));
