@@ -84,6 +84,10 @@ std::unique_ptr<MatrixShaper> MatrixShaper::between(void* source, void* screen)
             double sum = 0;
             for (std::size_t k = 0; k < 3; ++k)
                 sum += fromXyz[row][k] * toXyz[k][column];
+            // A profile's matrix moves colours by a few units at most: one
+            // beyond that is garbage, left to littlecms.
+            if (!std::isfinite(sum) || std::abs(sum) > 64)
+                return nullptr;
             shaper->matrix_[row][column] = fixed14(sum);
         }
     }
@@ -100,14 +104,14 @@ std::unique_ptr<MatrixShaper> MatrixShaper::between(void* source, void* screen)
         for (std::size_t sample = 0; sample < 256; ++sample) {
             const double value =
                 cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(sample / 255.0));
-            // Past 2.0 in 1.14 fixed point is as far as the matrix takes it.
-            shaper->linear_[channel][sample] = value < 2.0 ? fixed14(value) : fixed14(2.0);
+            // Beyond 0 to 1 only in a broken curve: kept within two units.
+            shaper->linear_[channel][sample] =
+                fixed14(std::isfinite(value) ? std::clamp(value, -2.0, 2.0) : 0.0);
         }
         for (std::size_t step = 0; step < outputSteps; ++step) {
-            const double value =
-                std::clamp(static_cast<double>(cmsEvalToneCurveFloat(
-                               encode.get(), static_cast<cmsFloat32Number>(step / 16384.0))),
-                           0.0, 1.0);
+            const double encoded =
+                cmsEvalToneCurveFloat(encode.get(), static_cast<cmsFloat32Number>(step / 16384.0));
+            const double value = std::isfinite(encoded) ? std::clamp(encoded, 0.0, 1.0) : 0.0;
             // As littlecms rounds: to 16 bits, then to 8.
             const auto word = static_cast<std::uint32_t>(std::floor(value * 65535.0 + 0.5));
             shaper->encoded_[channel][step] =
@@ -125,10 +129,13 @@ void MatrixShaper::apply(uchar* line, int width) const
                                              linear_[2][line[0]]};
         std::array<std::int32_t, 3> out{};
         for (std::size_t row = 0; row < 3; ++row) {
-            const std::int32_t value = (matrix_[row][0] * in[0] + matrix_[row][1] * in[1] +
-                                        matrix_[row][2] * in[2] + 0x2000) >>
-                                       14;
-            out[row] = std::clamp(value, 0, one);
+            // In 64 bits: a broken profile's matrix and curves can take the
+            // sum past 32.
+            const std::int64_t value =
+                (std::int64_t{matrix_[row][0]} * in[0] + std::int64_t{matrix_[row][1]} * in[1] +
+                 std::int64_t{matrix_[row][2]} * in[2] + 0x2000) >>
+                14;
+            out[row] = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, one));
         }
         line[2] = encoded_[0][static_cast<std::size_t>(out[0])];
         line[1] = encoded_[1][static_cast<std::size_t>(out[1])];
