@@ -55,6 +55,12 @@ Profile opened(const QByteArray& bytes)
         cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size())));
 }
 
+// No profile is sRGB, as browsers take it.
+Profile openedOrSrgb(const QByteArray& bytes)
+{
+    return bytes.isEmpty() ? Profile(cmsCreate_sRGBProfile()) : opened(bytes);
+}
+
 // Debian's profiles, from the test set-up's packages. Wine sees the host's
 // files on its drive Z:.
 QByteArray systemProfile(const QString& path)
@@ -225,8 +231,7 @@ DeltaE deltaE(const QImage& picture, Space space, const QByteArray& photoProfile
               const QByteArray& screenProfile)
 {
     const Profile source = opened(photoProfile);
-    const Profile screen =
-        screenProfile.isEmpty() ? Profile(cmsCreate_sRGBProfile()) : opened(screenProfile);
+    const Profile screen = openedOrSrgb(screenProfile);
     const Profile lab(cmsCreateLab4Profile(nullptr));
     const cmsUInt32Number format = space == Space::Rgb    ? TYPE_RGB_8
                                    : space == Space::Grey ? TYPE_GRAY_8
@@ -536,10 +541,8 @@ std::vector<uchar> everyColour(int levels)
 std::vector<uchar> littlecmsConverts(const QByteArray& photoProfile,
                                      const QByteArray& screenProfile, std::vector<uchar> pixels)
 {
-    const Profile source =
-        photoProfile.isEmpty() ? Profile(cmsCreate_sRGBProfile()) : opened(photoProfile);
-    const Profile screen =
-        screenProfile.isEmpty() ? Profile(cmsCreate_sRGBProfile()) : opened(screenProfile);
+    const Profile source = openedOrSrgb(photoProfile);
+    const Profile screen = openedOrSrgb(screenProfile);
     const Transform convert(cmsCreateTransform(source.get(), TYPE_BGRA_8, screen.get(), TYPE_BGRA_8,
                                                INTENT_RELATIVE_COLORIMETRIC, 0));
     if (!convert)
@@ -597,10 +600,8 @@ TEST_P(QuickConversion, GivesLittlecmsColours)
 {
     const QByteArray photoProfile = GetParam().photo();
     const QByteArray screenProfile = GetParam().screen();
-    const Profile source =
-        photoProfile.isEmpty() ? Profile(cmsCreate_sRGBProfile()) : opened(photoProfile);
-    const Profile screen =
-        screenProfile.isEmpty() ? Profile(cmsCreate_sRGBProfile()) : opened(screenProfile);
+    const Profile source = openedOrSrgb(photoProfile);
+    const Profile screen = openedOrSrgb(screenProfile);
     const auto quick = photo::MatrixShaper::between(source.get(), screen.get());
     ASSERT_NE(quick, nullptr);
     std::vector<uchar> pixels = everyColour(64);
