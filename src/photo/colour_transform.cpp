@@ -241,6 +241,14 @@ makeTransform(const QByteArray& photoProfile, PixelLayout layout, const QByteArr
     // The unused fourth byte of an RGB picture, converted in place, stays as
     // it is.
     const cmsUInt32Number flags = cmsFLAGS_NOCACHE;
+    // As the browsers show a photo: by its profile's perceptual table, the
+    // one they take (a printer's or a scanner's profile may write a rendering
+    // of its own there, apart from the colorimetric one), into the screen
+    // colorimetrically, with no black point scaled. A matrix profile converts
+    // one way at any intent.
+    std::array<cmsUInt32Number, 2> intents{INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC};
+    std::array<cmsBool, 2> blackPointScaled{FALSE, FALSE};
+    std::array<cmsFloat64Number, 2> adaptation{1, 1};
     // The photo's profile, else sRGB; into the screen's, else sRGB.
     const Profile* from = nullptr;
     const Profile* into = nullptr;
@@ -248,9 +256,10 @@ makeTransform(const QByteArray& photoProfile, PixelLayout layout, const QByteArr
         for (const Profile& source : sources) {
             if (!source || !screen || engine->transform != nullptr)
                 continue;
-            engine->transform =
-                cmsCreateTransformTHR(context, source.get(), formatOf(layout), screen.get(),
-                                      TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC, flags);
+            std::array<cmsHPROFILE, 2> chain{source.get(), screen.get()};
+            engine->transform = cmsCreateExtendedTransform(
+                context, 2, chain.data(), blackPointScaled.data(), intents.data(),
+                adaptation.data(), nullptr, 0, formatOf(layout), TYPE_BGRA_8, flags);
             from = &source;
             into = &screen;
         }

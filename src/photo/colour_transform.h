@@ -22,7 +22,8 @@ enum class PixelLayout
 };
 
 // One conversion from a photo's colour profile into the screen's, for one
-// layout, at the relative colorimetric intent that browsers use for photos.
+// layout, made as browsers make it: the photo's perceptual table where its
+// profile has tables, into the screen colorimetrically.
 // Used by several decodes at once.
 class ColourTransform
 {

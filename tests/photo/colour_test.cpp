@@ -89,6 +89,11 @@ QByteArray displayP3()
     return saved(profile);
 }
 
+QByteArray adobeRgb()
+{
+    return systemProfile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
+}
+
 QByteArray greyGamma18()
 {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
@@ -103,9 +108,25 @@ int sampleThrough(const cmsUInt16Number in[], cmsUInt16Number out[], void* trans
     return TRUE;
 }
 
-// The matrix profile `matrix` as a table profile: its colours sampled into a
-// grid that maps RGB to Lab, as profiling software writes them.
-QByteArray asTable(const QByteArray& matrix)
+// The same colours as a print's rendering writes them into a perceptual
+// table: black lifted to L* 25, the rest pressed into the range left.
+int sampleFaded(const cmsUInt16Number in[], cmsUInt16Number out[], void* transform)
+{
+    cmsDoTransform(transform, in, out, 1);
+    // L* 0 to 100 over the whole 16-bit range (the version 4 encoding).
+    out[0] = static_cast<cmsUInt16Number>(0x4000 + out[0] * 3 / 4);
+    return TRUE;
+}
+
+using Sampler = int (*)(const cmsUInt16Number in[], cmsUInt16Number out[], void* transform);
+
+// The matrix profile `matrix` as a table profile: its colours sampled into
+// grids that map RGB to Lab, as profiling software writes them, one for each
+// tag of `tables`, filled by its sampler. A version 4 profile, as ones whose
+// black point littlecms would scale at the perceptual intent are.
+QByteArray asTable(const QByteArray& matrix,
+                   const std::vector<std::pair<cmsTagSignature, Sampler>>& tables = {
+                       {cmsSigAToB0Tag, sampleThrough}})
 {
     const Profile source = opened(matrix);
     const Profile lab(cmsCreateLab4Profile(nullptr));
@@ -116,16 +137,18 @@ QByteArray asTable(const QByteArray& matrix)
     cmsSetDeviceClass(table.get(), cmsSigDisplayClass);
     cmsSetColorSpace(table.get(), cmsSigRgbData);
     cmsSetPCS(table.get(), cmsSigLabData);
-    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
-    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 33, 3, 3, nullptr);
-    cmsStageSampleCLut16bit(grid, sampleThrough, toLab.get(), 0);
-    // Curves on either side, as the format asks: none that change anything.
-    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    cmsPipelineInsertStage(pipeline, cmsAT_END, grid);
-    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    cmsWriteTag(table.get(), cmsSigAToB0Tag, pipeline);
+    for (const auto& [tag, sampler] : tables) {
+        cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+        cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 33, 3, 3, nullptr);
+        cmsStageSampleCLut16bit(grid, sampler, toLab.get(), 0);
+        // Curves on either side, as the format asks: none that change anything.
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+        cmsPipelineInsertStage(pipeline, cmsAT_END, grid);
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+        cmsWriteTag(table.get(), tag, pipeline);
+        cmsPipelineFree(pipeline);
+    }
     cmsWriteTag(table.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    cmsPipelineFree(pipeline);
     return saved(table);
 }
 
@@ -270,6 +293,9 @@ struct ProfileCase
     const char* what;
     Space space;
     QByteArray (*profile)();
+    // The profile whose colorimetric conversion the browsers show the photo
+    // as, where it is not the photo's own.
+    QByteArray (*shownAs)() = nullptr;
 };
 
 struct ScreenCase
@@ -285,12 +311,17 @@ QByteArray noProfile()
 
 const std::vector<ProfileCase> photoProfiles{
     {"display_p3", Space::Rgb, displayP3},
-    {"adobe_rgb", Space::Rgb,
-     [] { return systemProfile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc")); }},
-    {"adobe_rgb_as_table", Space::Rgb,
+    {"adobe_rgb", Space::Rgb, [] { return adobeRgb(); }},
+    {"adobe_rgb_as_table", Space::Rgb, [] { return asTable(adobeRgb()); }},
+    // A printer's profile with a rendering of its own in the perceptual
+    // table: browsers take that table.
+    {"table_with_its_own_perceptual_rendering", Space::Rgb,
      [] {
-         return asTable(
-             systemProfile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc")));
+         return asTable(adobeRgb(),
+                        {{cmsSigAToB0Tag, sampleFaded}, {cmsSigAToB1Tag, sampleThrough}});
+     },
+     [] {
+         return asTable(adobeRgb(), {{cmsSigAToB0Tag, sampleFaded}});
      }},
     {"prophoto", Space::Rgb,
      [] { return systemProfile(QStringLiteral("/usr/share/color/icc/colord/ProPhotoRGB.icc")); }},
@@ -312,8 +343,7 @@ const std::vector<ProfileCase> photoProfiles{
 const std::vector<ScreenCase> screens{
     {"plain_screen", noProfile},
     {"display_p3_screen", displayP3},
-    {"adobe_rgb_screen",
-     [] { return systemProfile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc")); }},
+    {"adobe_rgb_screen", [] { return adobeRgb(); }},
 };
 
 void PrintTo(const ProfileCase& c, std::ostream* os)
@@ -343,7 +373,8 @@ TEST_P(ColourChart, PatchesAreShownAsLittlecmsConvertsThem)
     for (int y = 0; y < chartSize.height(); ++y)
         for (int x = 0; x < chartSize.width(); ++x)
             ASSERT_EQ(decoded.picture.constScanLine(y)[x * 4 + 3], 0xFF) << "at " << x << ", " << y;
-    const DeltaE difference = deltaE(decoded.picture, photoCase.space, profile, screen);
+    const QByteArray shownAs = photoCase.shownAs ? photoCase.shownAs() : profile;
+    const DeltaE difference = deltaE(decoded.picture, photoCase.space, shownAs, screen);
     std::cout << photoCase.what << " on " << screenCase.what << ": delta E mean " << difference.mean
               << ", largest " << difference.largest << '\n';
     EXPECT_LT(difference.mean, 3);
@@ -360,8 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ColourChart,
 
 TEST(ColourProfile, ThumbnailIsShownInThePhotosColoursToo)
 {
-    const QByteArray profile =
-        systemProfile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
+    const QByteArray profile = adobeRgb();
     // Cameras write the thumbnail in the photo's colours, without a profile
     // of its own.
     const QByteArray photo =
@@ -408,11 +438,6 @@ std::vector<QByteArray> pieces(const QByteArray& jpeg)
         at += 2 + length;
     }
     return found;
-}
-
-QByteArray adobeRgb()
-{
-    return systemProfile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
 }
 
 // A profile in three pieces, changed by `change`.

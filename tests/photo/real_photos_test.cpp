@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
 #include <exception>
@@ -346,18 +347,26 @@ DjpegPicture djpegEighth(const QString& path)
     return {QImage::fromData(pnm).convertToFormat(QImage::Format_RGB32), pnm.startsWith("P5")};
 }
 
-// `picture` from the colours of `profile` into sRGB, as littlecms converts them; null when
-// littlecms cannot (another colour space than the picture's, a broken profile).
+// `picture` from the colours of `profile` into sRGB, as littlecms converts them the way
+// Chromium and Firefox do (a table profile by its perceptual table, into sRGB
+// colorimetrically, no black point scaled); null when littlecms cannot (another colour space
+// than the picture's, a broken profile).
 QImage inSrgb(const QImage& picture, const QByteArray& profile, bool grey)
 {
     cmsHPROFILE source =
         cmsOpenProfileFromMem(profile.constData(), static_cast<cmsUInt32Number>(profile.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     const cmsColorSpaceSignature space = grey ? cmsSigGrayData : cmsSigRgbData;
+    std::array<cmsHPROFILE, 2> chain{source, srgb};
+    std::array<cmsUInt32Number, 2> intents{INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC};
+    std::array<cmsBool, 2> blackPointScaled{FALSE, FALSE};
+    std::array<cmsFloat64Number, 2> adaptation{1, 1};
     cmsHTRANSFORM transform =
         source != nullptr && cmsGetColorSpace(source) == space
-            ? cmsCreateTransform(source, grey ? TYPE_GRAY_8 : TYPE_BGRA_8, srgb, TYPE_BGRA_8,
-                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_COPY_ALPHA)
+            ? cmsCreateExtendedTransform(nullptr, 2, chain.data(), blackPointScaled.data(),
+                                         intents.data(), adaptation.data(), nullptr, 0,
+                                         grey ? TYPE_GRAY_8 : TYPE_BGRA_8, TYPE_BGRA_8,
+                                         cmsFLAGS_COPY_ALPHA)
             : nullptr;
     QImage converted;
     if (transform != nullptr) {
