@@ -267,7 +267,7 @@ TEST_F(QtDialogsTest, QuestionRestoresOnReturnAndRefusesOnEscape)
 {
     for (const auto& [key, answer] : {std::pair{Qt::Key_Return, true}, {Qt::Key_Escape, false}}) {
         ShownBox shown;
-        whenBoxOpens(shown, [key](QMessageBox* box) { QTest::keyClick(box, key); });
+        whenBoxOpens(shown, [key = key](QMessageBox* box) { QTest::keyClick(box, key); });
         EXPECT_EQ(dialogs.question(QStringLiteral("復元しますか？"), QStringLiteral("メッセージ")),
                   answer);
         EXPECT_EQ(shown.text, QStringLiteral("復元しますか？"));
