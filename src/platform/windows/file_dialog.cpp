@@ -99,50 +99,58 @@ std::optional<QString> pathOf(IShellItem* item)
     return text;
 }
 
+// What `use` makes of the prepared dialog, with COM entered on this thread
+// for as long as it runs; nothing when the dialog cannot be made.
+template <typename Result, typename Use>
+std::optional<Result> withPreparedDialog(const QString& filter, const QString& startFolder, Use use)
+{
+    const ComApartment apartment;
+    const std::optional<PreparedDialog> prepared = preparedDialog(filter, startFolder);
+    if (!prepared)
+        return std::nullopt;
+    return use(prepared->dialog.get());
+}
+
 } // namespace
 
 std::optional<OpenFileChoice> showSystemOpenDialog(WId owner, const QString& filter,
                                                    const QString& startFolder)
 {
-    const ComApartment apartment;
-    const std::optional<PreparedDialog> prepared = preparedDialog(filter, startFolder);
-    if (!prepared)
-        return std::nullopt;
-    IFileOpenDialog* const dialog = prepared->dialog.get();
-    // Modal to the window; cancelled, or failed, it chose nothing.
-    if (FAILED(dialog->Show(reinterpret_cast<HWND>(owner))))
-        return OpenFileChoice{};
-    IShellItem* result = nullptr;
-    if (FAILED(dialog->GetResult(&result)))
-        return OpenFileChoice{};
-    const ComPointer<IShellItem> chosen(result);
-    const std::optional<QString> path = pathOf(chosen.get());
-    if (!path)
-        return OpenFileChoice{};
-    return OpenFileChoice{*path, path->mid(path->lastIndexOf(separator) + 1)};
+    return withPreparedDialog<OpenFileChoice>(
+        filter, startFolder, [owner](IFileOpenDialog* dialog) {
+            // Modal to the window; cancelled, or failed, it chose nothing.
+            if (FAILED(dialog->Show(reinterpret_cast<HWND>(owner))))
+                return OpenFileChoice{};
+            IShellItem* result = nullptr;
+            if (FAILED(dialog->GetResult(&result)))
+                return OpenFileChoice{};
+            const ComPointer<IShellItem> chosen(result);
+            const std::optional<QString> path = pathOf(chosen.get());
+            if (!path)
+                return OpenFileChoice{};
+            return OpenFileChoice{*path, path->mid(path->lastIndexOf(separator) + 1)};
+        });
 }
 
 std::optional<SystemOpenDialogSetup> systemOpenDialogSetup(const QString& filter,
                                                            const QString& startFolder)
 {
-    const ComApartment apartment;
-    const std::optional<PreparedDialog> prepared = preparedDialog(filter, startFolder);
-    if (!prepared)
-        return std::nullopt;
-    IFileOpenDialog* const dialog = prepared->dialog.get();
-    SystemOpenDialogSetup setup;
-    FILEOPENDIALOGOPTIONS options = 0;
-    UINT index = 0;
-    IShellItem* folder = nullptr;
-    if (FAILED(dialog->GetOptions(&options)) || FAILED(dialog->GetFileTypeIndex(&index)))
-        return std::nullopt;
-    setup.options = options;
-    setup.fileTypeIndex = index;
-    if (SUCCEEDED(dialog->GetFolder(&folder))) {
-        const ComPointer<IShellItem> shown(folder);
-        setup.folder = pathOf(shown.get()).value_or(QString());
-    }
-    return setup;
+    return withPreparedDialog<SystemOpenDialogSetup>(
+        filter, startFolder, [](IFileOpenDialog* dialog) -> std::optional<SystemOpenDialogSetup> {
+            SystemOpenDialogSetup setup;
+            FILEOPENDIALOGOPTIONS options = 0;
+            UINT index = 0;
+            IShellItem* folder = nullptr;
+            if (FAILED(dialog->GetOptions(&options)) || FAILED(dialog->GetFileTypeIndex(&index)))
+                return std::nullopt;
+            setup.options = options;
+            setup.fileTypeIndex = index;
+            if (SUCCEEDED(dialog->GetFolder(&folder))) {
+                const ComPointer<IShellItem> shown(folder);
+                setup.folder = pathOf(shown.get()).value_or(QString());
+            }
+            return setup;
+        });
 }
 
 } // namespace platform
