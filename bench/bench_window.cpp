@@ -31,14 +31,32 @@ bool BenchWindow::opened(int photoCount) const
     return album_.count() == photoCount && ui_.pictureLabel->size() == box && !showedMessage();
 }
 
+std::vector<std::filesystem::path> BenchWindow::nextPhotos(int count) const
+{
+    std::vector<std::filesystem::path> files;
+    int index = album_.currentIndex();
+    bool forward = forward_;
+    for (int i = 0; i < count; ++i) {
+        forward = turnedAtEnd(index, forward);
+        index += forward ? 1 : -1;
+        files.push_back(folder_ / album_.at(index).fileName.toStdString());
+    }
+    return files;
+}
+
 std::filesystem::path BenchWindow::nextPhoto()
 {
-    if (album_.currentIndex() == album_.count() - 1)
-        forward_ = false;
-    else if (album_.currentIndex() == 0)
-        forward_ = true;
-    const album::Photo& next = album_.at(album_.currentIndex() + (forward_ ? 1 : -1));
-    return folder_ / next.fileName.toStdString();
+    forward_ = turnedAtEnd(album_.currentIndex(), forward_);
+    return nextPhotos(1).front();
+}
+
+bool BenchWindow::turnedAtEnd(int index, bool forward) const
+{
+    if (index == album_.count() - 1)
+        return false;
+    if (index == 0)
+        return true;
+    return forward;
 }
 
 void BenchWindow::press()

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <vector>
 
 namespace bench {
 
@@ -31,6 +32,8 @@ public:
     bool showedMessage() const { return !dialogs_.messages.isEmpty(); }
     // The file the next move() shows: back and forth through the folder.
     std::filesystem::path nextPhoto();
+    // The files the next `count` moves show.
+    std::vector<std::filesystem::path> nextPhotos(int count) const;
     // A previous or next move, as the user presses it, until its picture is
     // painted.
     void move();
@@ -41,6 +44,9 @@ public:
     const WindowControls& controls() const { return ui_; }
 
 private:
+    // The way from `index` on: back and forth between the folder's ends.
+    bool turnedAtEnd(int index, bool forward) const;
+
     const std::filesystem::path folder_;
     album::Album album_;
     BenchDialogs dialogs_;

@@ -84,27 +84,22 @@ struct PairTimes
     static double median(std::vector<double> values);
 };
 
-template <typename Prepare, typename Reference, typename Ours>
-PairTimes timePair(benchmark::State& state, Prepare prepare, Reference reference, Ours ours)
+// As timePair, for runs that measure themselves: `reference` and `ours` each
+// return the seconds they took, as when the end of what is measured comes
+// before the call returns.
+template <typename Reference, typename Ours>
+PairTimes timeMeasuredPair(benchmark::State& state, Reference reference, Ours ours)
 {
     PairTimes times;
     // Once each untimed, so whichever runs first meets no colder cache.
-    prepare();
     reference();
-    prepare();
     ours();
     bool referenceFirst = true;
     for (auto _ : state) {
         std::array<double, 2> took{};
         for (int turn = 0; turn < 2; ++turn) {
-            prepare();
             const bool runReference = (turn == 0) == referenceFirst;
-            const auto start = std::chrono::steady_clock::now();
-            if (runReference)
-                reference();
-            else
-                ours();
-            took[runReference ? 0 : 1] = secondsSince(start);
+            took[runReference ? 0 : 1] = runReference ? reference() : ours();
         }
         times.reference.push_back(took[0]);
         times.ours.push_back(took[1]);
@@ -114,6 +109,19 @@ PairTimes timePair(benchmark::State& state, Prepare prepare, Reference reference
     state.counters["ref_ms"] = times.medianReference() * 1e3;
     state.counters["ours_ms"] = times.medianOurs() * 1e3;
     return times;
+}
+
+template <typename Prepare, typename Reference, typename Ours>
+PairTimes timePair(benchmark::State& state, Prepare prepare, Reference reference, Ours ours)
+{
+    const auto timed = [&](auto& run) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return secondsSince(start);
+    };
+    return timeMeasuredPair(
+        state, [&] { return timed(reference); }, [&] { return timed(ours); });
 }
 
 } // namespace bench

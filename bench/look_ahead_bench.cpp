@@ -73,35 +73,34 @@ BENCHMARK(BM_MoveToPreparedNeighbour)
     ->Unit(benchmark::kMillisecond);
 
 // Moves back to back, each pressed as soon as the one before is painted: the
-// look-ahead has no time to finish, and must not slow them down.
+// look-ahead has no time to finish, and must not slow them down. One window
+// for both: a second one in this process would find the folder claimed.
 void BM_MovesBackToBack(benchmark::State& state)
 {
     constexpr int moves = 8;
-    const auto photo = Fixtures::photoFolder() / firstPhotoName;
-    BenchWindow lookingAhead(photo);
-    BenchWindow decodingEach(photo, LookAhead::Off);
-    if (!lookingAhead.opened(photoCount) || !decodingEach.opened(photoCount)) {
+    BenchWindow browser(Fixtures::photoFolder() / firstPhotoName);
+    if (!browser.opened(photoCount)) {
         state.SkipWithError("the window did not open the photo folder");
         return;
     }
+    const auto moveOn = [&] {
+        for (int i = 0; i < moves; ++i)
+            browser.move();
+    };
     const PairTimes t = timePair(
         state,
         [&] {
             // Nothing prepared when the presses start, and no decode left
-            // running beside the other window's moves.
-            lookingAhead.window().waitForPreparedNeighbours();
-            lookingAhead.window().setLookingAhead(false);
-            lookingAhead.window().setLookingAhead(true);
+            // running beside them.
+            browser.window().waitForPreparedNeighbours();
+            browser.window().setLookingAhead(false);
         },
+        moveOn,
         [&] {
-            for (int i = 0; i < moves; ++i)
-                decodingEach.move();
-        },
-        [&] {
-            for (int i = 0; i < moves; ++i)
-                lookingAhead.move();
+            browser.window().setLookingAhead(true);
+            moveOn();
         });
-    if (lookingAhead.showedMessage() || decodingEach.showedMessage()) {
+    if (browser.showedMessage()) {
         state.SkipWithError("a move showed a message");
         return;
     }
@@ -115,26 +114,69 @@ void BM_MovesBackToBack(benchmark::State& state)
 }
 BENCHMARK(BM_MovesBackToBack)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// From a new window to its first photo painted, as `miramido PHOTO` starts:
-// the first show must not wait for the look-ahead it starts.
-void BM_StartWithPhoto(benchmark::State& state)
+// The same moves against the least a viewer pays for them on one core:
+// libjpeg's eighth-size decode of each photo shown, one after the other.
+// With a second core, the photo ahead decodes beside the shown one.
+void BM_MovesBackToBackAgainstDecode(benchmark::State& state)
 {
-    const auto photo = Fixtures::photoFolder() / firstPhotoName;
-    std::optional<BenchWindow> lookingAhead;
-    std::optional<BenchWindow> decodingEach;
+    constexpr int moves = 8;
+    BenchWindow browser(Fixtures::photoFolder() / firstPhotoName);
+    if (!browser.opened(photoCount)) {
+        state.SkipWithError("the window did not open the photo folder");
+        return;
+    }
+    std::vector<std::filesystem::path> shown;
     const PairTimes t = timePair(
         state,
         [&] {
-            // Both closed, untimed, before each pair of starts: the end waits
-            // for a decode that runs.
-            if (lookingAhead && decodingEach) {
-                lookingAhead.reset();
-                decodingEach.reset();
-            }
+            browser.window().waitForPreparedNeighbours();
+            browser.window().setLookingAhead(false);
+            browser.window().setLookingAhead(true);
+            shown = browser.nextPhotos(moves);
         },
-        [&] { decodingEach.emplace(photo, LookAhead::Off); }, [&] { lookingAhead.emplace(photo); });
-    if (!lookingAhead || !lookingAhead->opened(photoCount) || !decodingEach ||
-        !decodingEach->opened(photoCount)) {
+        [&] {
+            for (const auto& photo : shown)
+                benchmark::DoNotOptimize(libjpegEighth(photo));
+        },
+        [&] {
+            for (int i = 0; i < moves; ++i)
+                browser.move();
+        });
+    if (browser.showedMessage()) {
+        state.SkipWithError("a move showed a message");
+        return;
+    }
+    state.counters["ratio"] = t.ratio();
+    recordFigure({"5f. Moves back to back, baseline 6000x4000, against libjpeg's 1/8 decode of "
+                  "each photo shown, on one core",
+                  printed("%.2fx the time", t.ratio()), t.ratio(), "at most 0.60x", true,
+                  t.ratio() <= 0.6,
+                  printed("%.1f ms a move against %.1f ms", t.medianOurs() * 1e3 / moves,
+                          t.medianReference() * 1e3 / moves)});
+}
+BENCHMARK(BM_MovesBackToBackAgainstDecode)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// From a new window to its first photo painted, as `miramido PHOTO` starts:
+// the first show must not wait for the look-ahead it starts. Each window is
+// closed, untimed, before the next start: the second would find the folder
+// claimed.
+void BM_StartWithPhoto(benchmark::State& state)
+{
+    const auto photo = Fixtures::photoFolder() / firstPhotoName;
+    std::optional<BenchWindow> started;
+    bool allOpened = true;
+    const PairTimes t = timePair(
+        state,
+        [&] {
+            allOpened = allOpened && (!started || started->opened(photoCount));
+            started.reset(); // the end waits for a decode that runs
+        },
+        [&] { started.emplace(photo, LookAhead::Off); }, [&] { started.emplace(photo); });
+    allOpened = allOpened && started && started->opened(photoCount);
+    if (!allOpened) {
         state.SkipWithError("the window did not open the photo folder");
         return;
     }

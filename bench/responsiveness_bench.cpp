@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -185,18 +187,26 @@ BENCHMARK(BM_MoveToThumbnail)->UseManualTime()->Iterations(12)->Unit(benchmark::
 // From a new process to its window painted, as `miramido PHOTO` starts (the
 // photo's picture may come later, from a worker), against a bare program: a
 // main window with a label holding a box-sized picture. Each is a child
-// process of the benchmark program, which ends once its window is painted.
+// process of the benchmark program that writes the moment of its first paint
+// on the steady clock, which all processes share; how long it then takes to
+// end is no part of its start.
 double startChild(const QString& mode, const std::filesystem::path& photo)
 {
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto start = std::chrono::steady_clock::now();
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(startChildFlag), mode,
                                                           QString::fromStdString(photo.string())});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0)
         return -1;
-    return secondsSince(start);
+    bool read = false;
+    const qint64 painted = child.readAllStandardOutput().trimmed().toLongLong(&read);
+    if (!read)
+        return -1;
+    const auto paintedAt =
+        std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(painted));
+    return std::chrono::duration<double>(paintedAt - start).count();
 }
 
 // Against the bare program (`reference` "bare"), and against the same
@@ -207,9 +217,13 @@ void startToWindow(benchmark::State& state, const QString& reference, const char
 {
     const auto photo = Fixtures::photoFolder() / firstPhotoName;
     bool failed = false;
-    const PairTimes t = timePair(
-        state, [] {}, [&] { failed = failed || startChild(reference, photo) < 0; },
-        [&] { failed = failed || startChild(QStringLiteral("ours"), photo) < 0; });
+    const auto started = [&](const QString& mode) {
+        const double seconds = startChild(mode, photo);
+        failed = failed || seconds < 0;
+        return seconds;
+    };
+    const PairTimes t = timeMeasuredPair(
+        state, [&] { return started(reference); }, [&] { return started(QStringLiteral("ours")); });
     if (failed) {
         state.SkipWithError("a child process failed");
         return;
@@ -245,6 +259,18 @@ BENCHMARK(BM_StartToWindowAgainstCaption)
 
 } // namespace
 
+namespace {
+
+// For the benchmark program that started this one.
+void writePaintedMoment()
+{
+    std::printf("%lld\n", static_cast<long long>(
+                              std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::fflush(stdout);
+}
+
+} // namespace
+
 int startChild(int argc, char* argv[])
 {
     // argv: program, flag, "ours" or "bare", a photo.
@@ -269,6 +295,7 @@ int startChild(int argc, char* argv[])
         window.show();
         window.repaint();
         QApplication::processEvents();
+        writePaintedMoment();
         return 0;
     }
     BenchDialogs dialogs;
@@ -278,6 +305,7 @@ int startChild(int argc, char* argv[])
     window.show();
     window.repaint();
     QApplication::processEvents();
+    writePaintedMoment();
     return album.count() == photoCount && dialogs.messages.isEmpty() ? 0 : 1;
 }
 

@@ -231,6 +231,7 @@ void MainWindow::leaveShownFolder()
     // mean other files. A picture still to come stays as far as it came.
     pictures_.forget();
     pictureFinal_ = true;
+    shownIndex_ = -1;
     // What was typed for the folder open so far stays in its journal.
     journal_.stored();
 }
@@ -347,9 +348,13 @@ void MainWindow::showCurrentData()
 // the photo shown before beside this photo's name.
 void MainWindow::requestPicture()
 {
-    const PictureLoader::Shown shown =
-        pictures_.show(album_.filePath(album_.currentIndex()), neighbourPaths(),
-                       controls_.pictureLabel->size() * controls_.pictureLabel->devicePixelRatio());
+    // A move keeps going the same way, so its neighbours decode beside it; a
+    // folder just opened leaves the cores to its first photo and the window.
+    const bool moved = shownIndex_ >= 0 && shownIndex_ != album_.currentIndex();
+    const PictureLoader::Shown shown = pictures_.show(
+        album_.filePath(album_.currentIndex()), neighbourPaths(),
+        controls_.pictureLabel->size() * controls_.pictureLabel->devicePixelRatio(),
+        moved ? PictureLoader::Neighbours::BesideShown : PictureLoader::Neighbours::AfterShown);
     shownIndex_ = album_.currentIndex();
     pictureShow_ = shown.show;
     pictureFinal_ = !shown.picture.isNull();
@@ -400,14 +405,16 @@ void MainWindow::setPicture(const QImage& picture)
     controls_.pictureLabel->setPixmap(shown);
 }
 
-// The photos beside the current one, the one in the direction of travel
-// first: the next move most likely goes on the same way.
+// The photos beside the current one: the two in the direction of travel
+// first, as the next moves most likely go on the same way, then the one
+// behind. At either end of the folder the way can only turn.
 std::vector<QString> MainWindow::neighbourPaths() const
 {
     const int current = album_.currentIndex();
-    const bool backward = current < shownIndex_;
+    const bool backward = current == album_.count() - 1 || (current != 0 && current < shownIndex_);
+    const int ahead = backward ? -1 : 1;
     std::vector<QString> paths;
-    for (const int step : {backward ? -1 : 1, backward ? 1 : -1}) {
+    for (const int step : {ahead, 2 * ahead, -ahead}) {
         const int index = current + step;
         if (index >= 0 && index < album_.count())
             paths.push_back(album_.filePath(index));

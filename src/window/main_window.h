@@ -100,7 +100,7 @@ private:
 
     ClientArea controls_;
 
-    int shownIndex_ = 0; // of the photo shown last, for the direction of travel
+    int shownIndex_ = -1; // of the photo shown last, for the direction of travel
     // The show whose picture the box waits for: the current photo's.
     std::uint64_t pictureShow_ = 0;
     bool pictureFinal_ = true;  // its picture or its failure is in the box

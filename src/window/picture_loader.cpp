@@ -4,12 +4,18 @@
 
 namespace {
 
-// The shown photo and its two neighbours can decode at once: on a machine
-// with the cores for it, pictures catch up at the decoder's speed when the
-// user moves faster than one decode.
+// The shown photo and the two neighbours ahead of it can decode at once: on
+// a machine with the cores for it, pictures catch up at the decoder's speed
+// when the user moves faster than one decode.
 unsigned workerCount()
 {
     return std::clamp(std::thread::hardware_concurrency(), 2u, 3u);
+}
+
+// On one core a neighbour decoded beside the shown photo only slows it down.
+bool hasCoresToShare()
+{
+    return std::thread::hardware_concurrency() > 1;
 }
 
 } // namespace
@@ -36,12 +42,14 @@ PictureLoader::~PictureLoader()
 }
 
 PictureLoader::Shown PictureLoader::show(const QString& name,
-                                         const std::vector<QString>& neighbours, QSize box)
+                                         const std::vector<QString>& neighbours, QSize box,
+                                         Neighbours when)
 {
     std::unique_lock lock(mutex_);
     const std::uint64_t show = ++shows_;
     shown_ = name;
     neighbours_ = enabled_ ? neighbours : std::vector<QString>{};
+    neighboursWhen_ = hasCoresToShare() ? when : Neighbours::AfterShown;
     box_ = box;
     for (Job& job : jobs_)
         job.show.reset(); // an earlier show no longer waits
@@ -128,10 +136,10 @@ void PictureLoader::work()
         changed_.wait(lock, [&] {
             if (closing_)
                 return true;
-            // The neighbours wait for the shown photo's picture: decoded
-            // beside it, they would only slow it down on a machine with few
-            // cores, and they are not needed before it.
-            const bool showWaits = std::any_of(jobs_.begin(), jobs_.end(),
+            // The shown photo's decode goes first; whether the neighbours
+            // wait for its end is the show's to say.
+            const bool showWaits = neighboursWhen_ == Neighbours::AfterShown &&
+                                   std::any_of(jobs_.begin(), jobs_.end(),
                                                [](const Job& j) { return j.show.has_value(); });
             job = std::find_if(jobs_.begin(), jobs_.end(), [showWaits](const Job& j) {
                 return !j.running && (j.show || !showWaits);

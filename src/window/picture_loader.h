@@ -26,8 +26,8 @@
 // used only while its file is still the one that was read: the same name and
 // the same stamp. A decode that is no longer wanted (the user moved on, and
 // it is no neighbour) is stopped. The workers only turn files into pictures;
-// they never see the album or a widget. Keeps at most three pictures: the
-// shown one and two neighbours. The workers also convert the pictures into
+// they never see the album or a widget. Keeps only the pictures of the shown
+// photo and of its neighbours. The workers also convert the pictures into
 // the screen's colours, with conversions they share.
 class PictureLoader
 {
@@ -61,6 +61,16 @@ public:
     // waits for the workers; nothing is delivered from then on.
     ~PictureLoader();
 
+    // When the neighbours may decode: after the shown photo's picture, which
+    // then has the cores to itself beside the window's thread (a folder just
+    // opened), or beside it on the cores the shown photo leaves free (the
+    // user moves on, and the next moves want their pictures as soon).
+    enum class Neighbours
+    {
+        AfterShown,
+        BesideShown,
+    };
+
     struct Shown
     {
         std::uint64_t show;
@@ -71,7 +81,8 @@ public:
     // else the delivery brings it, or its failure, for the returned show,
     // unless another show begins first. Then prepares `neighbours` in their
     // order, and stops every decode that neither shows nor prepares.
-    Shown show(const QString& name, const std::vector<QString>& neighbours, QSize box);
+    Shown show(const QString& name, const std::vector<QString>& neighbours, QSize box,
+               Neighbours when = Neighbours::AfterShown);
 
     // Drops every picture and stops every decode. For when the names no
     // longer mean the files they meant: another folder, renamed files.
@@ -131,6 +142,7 @@ private:
     std::condition_variable changed_;
     bool enabled_ = true;
     bool closing_ = false;
+    Neighbours neighboursWhen_ = Neighbours::AfterShown;
     QByteArray screenProfile_;
     std::uint64_t shows_ = 0;
     QString shown_;

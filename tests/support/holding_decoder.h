@@ -33,6 +33,7 @@ public:
             const std::lock_guard lock(mutex_);
             ++decodes_[name];
             afterThumbnail = name == held_ && afterThumbnail_;
+            changed_.notify_all();
         }
         if (!afterThumbnail) {
             if (!waitWhileHeld(name, options.stop))
@@ -70,6 +71,12 @@ public:
         const std::lock_guard lock(mutex_);
         held_.clear();
         changed_.notify_all();
+    }
+    // Whether a decode of `name` has begun within `patience`.
+    bool waitUntilBegun(const QString& name, std::chrono::milliseconds patience)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, patience, [&] { return decodes_[name] > 0; });
     }
     int decodes(const QString& name)
     {

@@ -252,6 +252,38 @@ TEST_F(Loader, MoveAwayStopsTheDecodeOfThePhotoLeftUnlessItIsANeighbour)
         EXPECT_NE(delivery.show, left.show) << "a show the user left received something";
 }
 
+// While the user moves on, the photo ahead decodes on a core the shown one
+// leaves free; a folder just opened leaves the cores to its first photo.
+TEST_F(Loader, NeighboursDecodeBesideTheShownPhotoOnlyWhenTheShowAsks)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "on one core the neighbours always wait";
+    struct Case
+    {
+        PictureLoader::Neighbours when;
+        QString shown, ahead, behind;
+        bool aheadBegins; // while the shown photo's decode is held
+    };
+    start();
+    for (const Case& c : {
+             Case{PictureLoader::Neighbours::BesideShown, "b.jpg", "c.jpg", "a.jpg", true},
+             Case{PictureLoader::Neighbours::AfterShown, "y.jpg", "z.jpg", "d.jpg", false},
+         }) {
+        SCOPED_TRACE(c.shown.toStdString());
+        decoder.hold(c.shown);
+        const PictureLoader::Shown shown = loader->show(c.shown, {c.ahead, c.behind}, box, c.when);
+        ASSERT_TRUE(decoder.waitUntilHolding());
+        // A wrong start would come at once: the workers wait for work.
+        const auto patienceHere = c.aheadBegins ? patience : std::chrono::milliseconds(300);
+        EXPECT_EQ(decoder.waitUntilBegun(c.ahead, patienceHere), c.aheadBegins);
+        decoder.letGo();
+        EXPECT_TRUE(isPictureOf(pictureOf(shown), c.shown));
+        loader->waitUntilIdle();
+        EXPECT_EQ(decoder.decodes(c.ahead), 1);
+        EXPECT_EQ(decoder.decodes(c.behind), 1);
+    }
+}
+
 TEST_F(Loader, FailureIsDeliveredOnlyToTheShowThatWaitsForIt)
 {
     start();

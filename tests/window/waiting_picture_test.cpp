@@ -136,8 +136,9 @@ TEST_F(WaitingPicture, PhotoThatCannotBeShownSaysSoOnlyWhileItIsShown)
 
 TEST_F(WaitingPicture, CommentAndChoiceWhileThePictureDecodesBelongToThatPhoto)
 {
-    startWith("a.jpg");
+    // Held from the start: c is prepared while a is shown, two photos ahead.
     holdWithWatchdog("c.jpg");
+    startWith("a.jpg");
     ui->nextButton->click();
     ui->nextButton->click();
     ASSERT_TRUE(decoder.waitUntilHolding());
