@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <sys/stat.h>
@@ -82,6 +83,42 @@ TEST_F(PreparedPicture, NeighbourShownIsWhatTheFileGivesWhenReadAtTheMove)
         ASSERT_EQ(ui->fileNameLabel->text(), QString::fromLatin1(name));
         EXPECT_EQ(ui->pictureLabel->pixmap().toImage(), directlyShown(QString::fromLatin1(name)))
             << name;
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The pictures prepared beside the shown photo: the two ahead in the
+// direction of travel, and the one behind; what no longer neighbours the
+// shown photo is dropped and decoded again when it does.
+TEST_F(PreparedPicture, NeighboursAreTheTwoAheadAndTheOneBehind)
+{
+    writePhotos({{"a.jpg", Qt::red},
+                 {"b.jpg", Qt::green},
+                 {"c.jpg", Qt::blue},
+                 {"d.jpg", Qt::yellow},
+                 {"e.jpg", Qt::cyan},
+                 {"f.jpg", Qt::magenta}});
+    struct Step
+    {
+        const char* what;
+        std::function<void()> move;
+        std::array<int, 6> decodes; // of a to f, from the start
+    };
+    startWith("a.jpg");
+    for (const Step& step : {
+             Step{"the start, at the first photo", [] {}, {1, 1, 1, 0, 0, 0}},
+             Step{"forward onto b", [&] { ui->nextButton->click(); }, {1, 1, 1, 1, 0, 0}},
+             Step{"forward onto c", [&] { ui->nextButton->click(); }, {1, 1, 1, 1, 1, 0}},
+             Step{"back onto b", [&] { ui->previousButton->click(); }, {2, 1, 1, 1, 1, 0}},
+             Step{"onto the last, f", [&] { ui->lastAction->trigger(); }, {2, 1, 1, 2, 2, 1}},
+         }) {
+        SCOPED_TRACE(step.what);
+        step.move();
+        window->waitForPreparedNeighbours();
+        std::array<int, 6> decodes{};
+        for (std::size_t i = 0; i < decodes.size(); ++i)
+            decodes[i] = decoder.decodes(QStringLiteral("%1.jpg").arg(QChar(char16_t(u'a' + i))));
+        EXPECT_EQ(decodes, step.decodes);
     }
     EXPECT_TRUE(dialogs.messages.empty());
 }
