@@ -72,19 +72,34 @@ BENCHMARK(BM_MoveToPreparedNeighbour)
     ->Iterations(12)
     ->Unit(benchmark::kMillisecond);
 
+constexpr int movesBackToBack = 8;
+
+// The figure of `movesBackToBack` moves timed against a reference, per move.
+void recordMovesBackToBack(benchmark::State& state, const BenchWindow& browser, const PairTimes& t,
+                           const char* what, const char* goal, bool met)
+{
+    if (browser.showedMessage()) {
+        state.SkipWithError("a move showed a message");
+        return;
+    }
+    state.counters["ratio"] = t.ratio();
+    recordFigure({what, printed("%.2fx the time", t.ratio()), t.ratio(), goal, true, met,
+                  printed("%.1f ms a move against %.1f ms", t.medianOurs() * 1e3 / movesBackToBack,
+                          t.medianReference() * 1e3 / movesBackToBack)});
+}
+
 // Moves back to back, each pressed as soon as the one before is painted: the
 // look-ahead has no time to finish, and must not slow them down. One window
 // for both: a second one in this process would find the folder claimed.
 void BM_MovesBackToBack(benchmark::State& state)
 {
-    constexpr int moves = 8;
     BenchWindow browser(Fixtures::photoFolder() / firstPhotoName);
     if (!browser.opened(photoCount)) {
         state.SkipWithError("the window did not open the photo folder");
         return;
     }
     const auto moveOn = [&] {
-        for (int i = 0; i < moves; ++i)
+        for (int i = 0; i < movesBackToBack; ++i)
             browser.move();
     };
     const PairTimes t = timePair(
@@ -100,17 +115,10 @@ void BM_MovesBackToBack(benchmark::State& state)
             browser.window().setLookingAhead(true);
             moveOn();
         });
-    if (browser.showedMessage()) {
-        state.SkipWithError("a move showed a message");
-        return;
-    }
-    state.counters["ratio"] = t.ratio();
-    recordFigure({"5c. Moves back to back, baseline 6000x4000, against the same moves without "
-                  "looking ahead",
-                  printed("%.2fx the time", t.ratio()), t.ratio(), "no slower: at most 1.00x", true,
-                  noSlower(t.ratio()),
-                  printed("%.1f ms a move against %.1f ms", t.medianOurs() * 1e3 / moves,
-                          t.medianReference() * 1e3 / moves)});
+    recordMovesBackToBack(state, browser, t,
+                          "5c. Moves back to back, baseline 6000x4000, against the same moves "
+                          "without looking ahead",
+                          "no slower: at most 1.00x", noSlower(t.ratio()));
 }
 BENCHMARK(BM_MovesBackToBack)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -119,7 +127,6 @@ BENCHMARK(BM_MovesBackToBack)->UseManualTime()->Iterations(20)->Unit(benchmark::
 // With a second core, the photo ahead decodes beside the shown one.
 void BM_MovesBackToBackAgainstDecode(benchmark::State& state)
 {
-    constexpr int moves = 8;
     BenchWindow browser(Fixtures::photoFolder() / firstPhotoName);
     if (!browser.opened(photoCount)) {
         state.SkipWithError("the window did not open the photo folder");
@@ -132,27 +139,20 @@ void BM_MovesBackToBackAgainstDecode(benchmark::State& state)
             browser.window().waitForPreparedNeighbours();
             browser.window().setLookingAhead(false);
             browser.window().setLookingAhead(true);
-            shown = browser.nextPhotos(moves);
+            shown = browser.nextPhotos(movesBackToBack);
         },
         [&] {
             for (const auto& photo : shown)
                 benchmark::DoNotOptimize(libjpegEighth(photo));
         },
         [&] {
-            for (int i = 0; i < moves; ++i)
+            for (int i = 0; i < movesBackToBack; ++i)
                 browser.move();
         });
-    if (browser.showedMessage()) {
-        state.SkipWithError("a move showed a message");
-        return;
-    }
-    state.counters["ratio"] = t.ratio();
-    recordFigure({"5f. Moves back to back, baseline 6000x4000, against libjpeg's 1/8 decode of "
-                  "each photo shown, on one core",
-                  printed("%.2fx the time", t.ratio()), t.ratio(), "at most 0.60x", true,
-                  t.ratio() <= 0.6,
-                  printed("%.1f ms a move against %.1f ms", t.medianOurs() * 1e3 / moves,
-                          t.medianReference() * 1e3 / moves)});
+    recordMovesBackToBack(state, browser, t,
+                          "5f. Moves back to back, baseline 6000x4000, against libjpeg's 1/8 "
+                          "decode of each photo shown, on one core",
+                          "at most 0.60x", t.ratio() <= 0.6);
 }
 BENCHMARK(BM_MovesBackToBackAgainstDecode)
     ->UseManualTime()
