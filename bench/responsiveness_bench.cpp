@@ -4,6 +4,7 @@
 // thumbnail, against libjpeg's eighth-size decode; and a start to the painted
 // window, against a bare window with a label.
 
+#include "app/application_setup.h"
 #include "bench_dialogs.h"
 #include "bench_window.h"
 #include "fixtures.h"
@@ -298,6 +299,8 @@ int startChild(int argc, char* argv[])
         writePaintedMoment();
         return 0;
     }
+    // The program's own start, as main() makes it.
+    program::setUpApplication();
     BenchDialogs dialogs;
     album::Album album;
     MainWindow window(album, dialogs, platform::programFolder());

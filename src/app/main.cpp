@@ -1,15 +1,13 @@
 #include "album/album.h"
 #include "album/work_folder.h"
+#include "app/application_setup.h"
 #include "app/command_line_answer.h"
-#include "app/interface_font.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
 #include "platform/running_mark.h"
-#include "program_info.h"
 #include "window/main_window.h"
 #include "window/qt_dialogs.h"
-#include "window/window_font.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -24,13 +22,7 @@ int main(int argc, char* argv[])
     // Held from the start, so that an installer run now finds the program.
     const platform::RunningMark running;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(platform::programName);
-    // The desktop matches the window to its entry by this id.
-    QApplication::setDesktopFileName(QString::fromLatin1(program::desktopId));
-    installQtTranslation();
-    // A Windows without the window's font takes the one the release brings.
-    program::provideFontFamily(QString::fromLatin1(windowFontFamily),
-                               platform::programFolder() / "fonts");
+    program::setUpApplication();
 
     // QApplication::arguments() would turn bytes that are not UTF-8 into
     // U+FFFD; the raw arguments (Qt's own options taken out) keep them.
