@@ -2,6 +2,7 @@
 
 #include "journal.h"
 #include "platform/desktop.h"
+#include "platform/file_lock.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QLockFile>
 #include <QThread>
 #include <QTimer>
 
@@ -39,11 +39,7 @@ struct FolderClaims::Held
 {
     Held(const QString& lockPath, QString callsFolder)
         : lock(lockPath), calls(std::move(callsFolder))
-    {
-        // Only a lock whose program no longer runs is stale, never one held
-        // long by a live program.
-        lock.setStaleLockTime(0);
-    }
+    {}
     ~Held()
     {
         if (!lock.isLocked())
@@ -56,7 +52,7 @@ struct FolderClaims::Held
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 
-    QLockFile lock;
+    platform::FileLock lock;
     QString calls;
     QFileSystemWatcher watcher;
     QTimer look;
@@ -95,8 +91,11 @@ std::optional<FolderClaims::Outcome> FolderClaims::takeLock(Held& held, WhenHeld
 {
     QString call; // this program's, once left
     const QDeadlineTimer answer(answerMs);
-    while (!held.lock.tryLock(0)) {
-        if (held.lock.error() != QLockFile::LockFailedError) {
+    for (;;) {
+        const platform::FileLock::Outcome taken = held.lock.tryLock();
+        if (taken == platform::FileLock::Outcome::Taken)
+            break;
+        if (taken == platform::FileLock::Outcome::Failed) {
             if (!call.isEmpty())
                 QFile::remove(call);
             return Outcome::Unclaimable;
@@ -106,9 +105,8 @@ std::optional<FolderClaims::Outcome> FolderClaims::takeLock(Held& held, WhenHeld
         if (call.isEmpty()) {
             // Windows lets a program bring its window to the front only when
             // the program in front lets it.
-            qint64 holder = 0;
-            if (held.lock.getLockInfo(&holder, nullptr, nullptr))
-                platform::allowToComeForward(holder);
+            if (const std::optional<qint64> holder = held.lock.holder())
+                platform::allowToComeForward(*holder);
             call = leaveCall(held.calls);
             if (call.isEmpty())
                 return Outcome::HeldElsewhere;

@@ -9,12 +9,12 @@
 namespace album {
 
 // A running program's claim on the work folders it has open, so that no two
-// programs keep one folder's journal, each from its own view. A claim is a
-// lock file beside the folder's journal, named from the same key; a lock
-// left by a program that no longer runs (killed, crashed) is taken over,
-// and a live program's lock never is, however long it runs. Beside the
-// lock, a folder of calls: a program that finds the folder held leaves a
-// call there, and the holder comes forward.
+// programs keep one folder's journal, each from its own view. A claim is the
+// system's lock on a file beside the folder's journal, named from the same
+// key (platform::FileLock): the system lets it go with a program that ends,
+// also killed or crashed, and a live program's lock holds however long it
+// runs. Beside the lock, a folder of calls: a program that finds the folder
+// held leaves a call there, and the holder comes forward.
 class FolderClaims : public QObject
 {
     Q_OBJECT

@@ -718,7 +718,11 @@ def scenario(program, sample, work, drag_source):
         log("exit through the file menu")
         exit_through_the_menu(session, person)
         journals = os.path.join(work, "data", "Miramido", "journals")
-        check(len(os.listdir(journals)) == 1, f"the journals folder holds {os.listdir(journals)}")
+        # One journal, and the lock file its claim leaves beside it.
+        kept = sorted(os.path.splitext(name) for name in os.listdir(journals))
+        check(len(kept) == 2 and kept[0][0] == kept[1][0] and
+              [suffix for _, suffix in kept] == [".json", ".lock"],
+              f"the journals folder holds {os.listdir(journals)}")
         check(sorted(os.listdir(photos)) == ["dsc0001.jpg", "dsc0002.jpg", "dsc0003.jpg",
                                              "dsc0004.jpg", "showcase"],
               f"the photo folder holds {os.listdir(photos)}")

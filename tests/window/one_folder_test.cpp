@@ -67,12 +67,12 @@ TEST_F(OneFolderTest, TheOpenCommandKeepsTheFolderWhenAnotherProgramHasThatOneOp
     EXPECT_EQ(album.folderPath(), other.qpath());
     EXPECT_EQ(third.claim(photos.qpath()), album::FolderClaims::Outcome::Claimed);
 
-    // Claims given up leave nothing behind but the journals.
+    // Claims given up leave no folder of calls behind; the lock files stay
+    // beside the journals, for the next claim.
     third.releaseAll();
     window.reset();
     EXPECT_EQ(QDir(album::defaultJournalFolder())
-                  .entryList({QStringLiteral("*.lock"), QStringLiteral("*.calls")},
-                             QDir::AllEntries | QDir::Hidden),
+                  .entryList({QStringLiteral("*.calls")}, QDir::AllEntries | QDir::Hidden),
               QStringList());
 }
 
