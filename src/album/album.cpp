@@ -12,9 +12,9 @@ Album::OpenResult Album::open(const WorkFolder& folder)
 {
     // A relative folder is taken from the current directory now, once.
     const QString path = platform::absoluteFolder(folder.path);
-    QStringList names;
+    std::vector<platform::ListedFile> files;
     try {
-        names = platform::listJpegFiles(path);
+        files = platform::listJpegFiles(path);
     } catch (const platform::FileError& error) {
         qWarning("%s", error.what());
         return OpenResult::FolderUnavailable;
@@ -25,17 +25,13 @@ Album::OpenResult Album::open(const WorkFolder& folder)
     current_ = 0;
 
     OpenResult result = OpenResult::Opened;
-    for (const QString& name : names) {
+    for (const platform::ListedFile& listed : files) {
         if (count_ == capacity) {
             result = OpenResult::CutToCapacity;
             break;
         }
-        // A file that vanished between the listing and this look is no photo.
-        const auto file = platform::fileTimeAndSize(platform::pathInFolder(path, name));
-        if (!file)
-            continue;
         places_[static_cast<std::size_t>(count_++)] =
-            Photo{name, file->modified, QString(), true, file->size};
+            Photo{listed.name, listed.file.modified, QString(), true, listed.file.size};
     }
     if (count_ == 0)
         return OpenResult::NothingFound;

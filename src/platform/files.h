@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace platform {
 
@@ -25,22 +26,6 @@ public:
 // takes it.
 extern const QChar separator;
 
-// The "*.jpg" listing of the folder `folder`: names that end in ".jpg" in
-// any letter case and that are regular files (a symbolic link counts when it
-// leads to one). A folder that keeps its names in an order of its own (on
-// Windows) lists them in that order; where the directory's own order is
-// arbitrary (on POSIX systems), the names come sorted as a case-insensitive
-// file system lists them: by listingOrderLess. Photos taken in the same
-// second keep one order from run to run. Throws FileError when the folder
-// cannot be listed, also when its listing breaks off part way (a card
-// pulled out, a network share gone): a short listing never passes for a
-// whole one.
-QStringList listJpegFiles(const QString& folder);
-
-// The order in which the Windows file system keeps the names of a folder:
-// letter case ignored, names equal but for case then by their exact text.
-bool listingOrderLess(const QString& a, const QString& b);
-
 // What the folder's scan takes of a file: its last-modified time, local
 // time, whole seconds, and its size in bytes.
 struct FileTimeAndSize
@@ -49,9 +34,29 @@ struct FileTimeAndSize
     std::int64_t size = 0;
 };
 
-// The last-modified time and size of the file `path`. Empty when the file
-// cannot be examined.
-std::optional<FileTimeAndSize> fileTimeAndSize(const QString& path);
+// A photo file as its folder's listing finds it.
+struct ListedFile
+{
+    QString name;
+    FileTimeAndSize file;
+};
+
+// The "*.jpg" listing of the folder `folder`: names that end in ".jpg" in
+// any letter case and that are regular files (a symbolic link counts when it
+// leads to one), each with its time and size (a link's those of the file it
+// leads to), found in the same one look at the folder. A folder that keeps
+// its names in an order of its own (on Windows) lists them in that order;
+// where the directory's own order is arbitrary (on POSIX systems), the names
+// come sorted as a case-insensitive file system lists them: by
+// listingOrderLess. Photos taken in the same second keep one order from run
+// to run. Throws FileError when the folder cannot be listed, also when its
+// listing breaks off part way (a card pulled out, a network share gone): a
+// short listing never passes for a whole one.
+std::vector<ListedFile> listJpegFiles(const QString& folder);
+
+// The order in which the Windows file system keeps the names of a folder:
+// letter case ignored, names equal but for case then by their exact text.
+bool listingOrderLess(const QString& a, const QString& b);
 
 // The name that the last component of `folderPath` has on disk: the same text
 // on a case-sensitive file system, the stored letter case on one that ignores

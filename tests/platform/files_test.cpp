@@ -377,7 +377,7 @@ TEST(StoredFolderName, GivesTheNameOnDiskOrNothing)
         EXPECT_EQ(platform::storedFolderName(c.path), c.stored) << c.path.toStdString();
 }
 
-TEST(FileTimes, LocalTimeTruncatedToTheSecondAndTheSize)
+TEST(FileTimes, ListedInLocalTimeTruncatedToTheSecondWithTheSize)
 {
     TestFolder folder;
     const auto file = folder.write("a.jpg", "x");
@@ -388,23 +388,21 @@ TEST(FileTimes, LocalTimeTruncatedToTheSecondAndTheSize)
     const QString otherListed =
         onWindows ? QStringLiteral("한😀.jpg") : QChar(0xDCFF) + QStringLiteral(".jpg");
     folder.write(otherName, "xyz", localTime(2004, 5, 17, 8, 0, 0));
-    const auto inFolder = [&folder](const QString& name) {
-        return platform::pathInFolder(folder.qpath(), name);
-    };
 
-    const auto date = platform::fileTimeAndSize(inFolder(QStringLiteral("a.jpg")));
-    ASSERT_TRUE(date);
-    EXPECT_EQ(platform::dateTextGeneral(date->modified), QStringLiteral("2004/05/16 23:59:59"));
-    EXPECT_EQ(date->size, 1);
-    EXPECT_FALSE(platform::fileTimeAndSize(inFolder(QStringLiteral("missing.jpg"))));
-
+    const std::vector<platform::ListedFile> listed = platform::listJpegFiles(folder.qpath());
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].name, QStringLiteral("a.jpg"));
+    EXPECT_EQ(platform::dateTextGeneral(listed[0].file.modified),
+              QStringLiteral("2004/05/16 23:59:59"));
+    EXPECT_EQ(listed[0].file.size, 1);
+    EXPECT_EQ(listed[1].name, otherListed);
+    EXPECT_EQ(platform::dateTextGeneral(listed[1].file.modified),
+              QStringLiteral("2004/05/17 8:00:00"));
+    EXPECT_EQ(listed[1].file.size, 3);
     // The name comes out of the listing and goes back in.
-    const QStringList listed = platform::listJpegFiles(folder.qpath());
-    ASSERT_EQ(listed, (QStringList{QStringLiteral("a.jpg"), otherListed}));
-    const auto other = platform::fileTimeAndSize(inFolder(listed[1]));
-    ASSERT_TRUE(other) << "the listed name must find its file";
-    EXPECT_EQ(platform::dateTextGeneral(other->modified), QStringLiteral("2004/05/17 8:00:00"));
-    EXPECT_EQ(other->size, 3);
+    QFile photo;
+    EXPECT_TRUE(platform::openPhoto(platform::pathInFolder(folder.qpath(), listed[1].name), photo))
+        << "the listed name must find its file";
 }
 
 TEST(AbsoluteFolder, TakesARelativeFolderFromTheCurrentDirectory)

@@ -100,10 +100,11 @@ TEST(LongPaths, ScanExportAndRenameWorkInAFolder300CharactersDeep)
     writeFile(deep + QStringLiteral("\\DSC00001.JPG"), photo);
     writeFile(deep + QStringLiteral("\\DSC00002.JPG"), photo + "2");
 
-    const QStringList listed = platform::listJpegFiles(deep);
-    EXPECT_EQ(listed,
-              (QStringList{QStringLiteral("DSC00001.JPG"), QStringLiteral("DSC00002.JPG")}));
-    EXPECT_TRUE(platform::fileTimeAndSize(deep + QStringLiteral("\\DSC00001.JPG")));
+    const std::vector<platform::ListedFile> listed = platform::listJpegFiles(deep);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].name, QStringLiteral("DSC00001.JPG"));
+    EXPECT_EQ(listed[1].name, QStringLiteral("DSC00002.JPG"));
+    EXPECT_EQ(listed[1].file.size, photo.size() + 1);
     EXPECT_EQ(platform::storedFolderName(deep), deep.mid(deep.lastIndexOf(u'\\') + 1));
     QFile read;
     EXPECT_TRUE(platform::openPhoto(deep + QStringLiteral("\\DSC00001.JPG"), read));
@@ -126,8 +127,8 @@ TEST(LongPaths, ScanExportAndRenameWorkInAFolder300CharactersDeep)
     EXPECT_EQ(readFile(showcase + QStringLiteral("\\DSC00002.JPG")), photo + "2");
     EXPECT_EQ(readFile(showcase + QStringLiteral("\\index.html")), QByteArray("<html>\r\n"));
 
-    for (const QString& name : listed)
-        platform::renameNoReplace(deep, name, name.toLower());
+    for (const platform::ListedFile& file : listed)
+        platform::renameNoReplace(deep, file.name, file.name.toLower());
     EXPECT_EQ(namesIn(deep),
               (QStringList{QStringLiteral("dsc00001.jpg"), QStringLiteral("dsc00002.jpg"),
                            QStringLiteral("showcase")}));

@@ -91,13 +91,13 @@ using posix::fail;
 
 const QChar separator = QLatin1Char('/');
 
-QStringList listJpegFiles(const QString& folder)
+std::vector<ListedFile> listJpegFiles(const QString& folder)
 {
     const std::string path = nameToNative(folder);
     DirHandle dir(opendir(path.c_str()));
     if (!dir)
         fail("cannot list " + path, errno);
-    QStringList names;
+    std::vector<ListedFile> files;
     for (;;) {
         // Only an error sets errno: the end of the listing leaves it as it was.
         errno = 0;
@@ -110,21 +110,16 @@ QStringList listJpegFiles(const QString& folder)
         const std::string_view name = entry->d_name;
         if (!endsWithJpg(name))
             continue;
+        // A link is looked at through to its file.
         struct stat st = {};
         if (fstatat(dirfd(dir.get()), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
-        names.append(nameFromNative(name));
+        files.push_back({nameFromNative(name), {oleDateFromTime(st.st_mtim.tv_sec), st.st_size}});
     }
-    std::sort(names.begin(), names.end(), listingOrderLess);
-    return names;
-}
-
-std::optional<FileTimeAndSize> fileTimeAndSize(const QString& path)
-{
-    struct stat st = {};
-    if (stat(nameToNative(path).c_str(), &st) != 0)
-        return std::nullopt;
-    return FileTimeAndSize{oleDateFromTime(st.st_mtim.tv_sec), st.st_size};
+    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
+        return listingOrderLess(a.name, b.name);
+    });
+    return files;
 }
 
 std::optional<QString> storedFolderName(const QString& folderPath)

@@ -152,6 +152,11 @@ bool isFolder(DWORD attributes)
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::int64_t sizeOf(DWORD high, DWORD low)
+{
+    return static_cast<std::int64_t>(ULARGE_INTEGER{{low, high}}.QuadPart);
+}
+
 // A name that matches "*.jpg" by its long form. The pattern also matches the
 // short 8.3 name that the file system may keep beside it, so "photo.jpg2",
 // whose short name is "PHOTO~1.JPG", would be listed too.
@@ -162,10 +167,10 @@ bool endsWithJpg(const QString& name)
 
 } // namespace
 
-QStringList listJpegFiles(const QString& folder)
+std::vector<ListedFile> listJpegFiles(const QString& folder)
 {
     const std::string shown = folder.toStdString();
-    QStringList names;
+    std::vector<ListedFile> files;
     WIN32_FIND_DATAW found = {};
     const windows::ListingHandle listing(FindFirstFileExW(
         windows::systemPath(pathInFolder(folder, QStringLiteral("*.jpg"))).c_str(), FindExInfoBasic,
@@ -177,38 +182,38 @@ QStringList listJpegFiles(const QString& folder)
         const DWORD attributes = GetFileAttributesW(windows::systemPath(folder).c_str());
         if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
             isFolder(attributes))
-            return names;
+            return files;
         fail("cannot list " + shown, error);
     }
+    // The listing carries each file's time and size, so no file is opened
+    // but a link: whether the times are local (a FAT card) is the folder's
+    // file system's.
+    const windows::StoredTimes stored = windows::storedTimesOf(openFollowed(folder).get());
     do {
         const QString name = QString::fromWCharArray(found.cFileName);
         if (!endsWithJpg(name) || isFolder(found.dwFileAttributes))
             continue;
-        // A link counts when it leads to a file.
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            const auto target = informationOf(openFollowed(pathInFolder(folder, name)));
-            if (!target || isFolder(target->dwFileAttributes))
-                continue;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            files.push_back({name,
+                             {windows::oleDateFromFileTime(found.ftLastWriteTime, stored),
+                              sizeOf(found.nFileSizeHigh, found.nFileSizeLow)}});
+            continue;
         }
-        names.append(name);
+        // A link counts when it leads to a file, which may be on another
+        // file system.
+        const windows::UniqueHandle target = openFollowed(pathInFolder(folder, name));
+        const auto information = informationOf(target);
+        if (!information || isFolder(information->dwFileAttributes))
+            continue;
+        files.push_back({name,
+                         {windows::oleDateFromFileTime(information->ftLastWriteTime,
+                                                       windows::storedTimesOf(target.get())),
+                          sizeOf(information->nFileSizeHigh, information->nFileSizeLow)}});
     } while (FindNextFileW(listing.get(), &found));
     // The listing ends with ERROR_NO_MORE_FILES; any other error cut it short.
     if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES)
         fail("cannot list " + shown, error);
-    return names;
-}
-
-std::optional<FileTimeAndSize> fileTimeAndSize(const QString& path)
-{
-    const windows::UniqueHandle file = openFollowed(path);
-    const auto information = informationOf(file);
-    if (!information)
-        return std::nullopt;
-    return FileTimeAndSize{
-        windows::oleDateFromFileTime(information->ftLastWriteTime,
-                                     windows::storedTimesOf(file.get())),
-        static_cast<std::int64_t>(
-            ULARGE_INTEGER{{information->nFileSizeLow, information->nFileSizeHigh}}.QuadPart)};
+    return files;
 }
 
 std::optional<QString> storedFolderName(const QString& folderPath)
