@@ -1,8 +1,14 @@
 #include "file_lock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace platform {
+
+QByteArray FileLock::holderLine()
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+}
 
 // The first line: a lock file of an earlier release has more lines after it.
 std::optional<qint64> FileLock::holder() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -37,6 +38,9 @@ public:
     std::optional<qint64> holder() const;
 
 private:
+    // What the holder writes into the file: its process id, one line.
+    static QByteArray holderLine();
+
     QString path_;
 #ifdef _WIN32
     void* handle_ = nullptr; // the file, while locked

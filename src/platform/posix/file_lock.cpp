@@ -1,11 +1,10 @@
 #include "file_lock.h"
 
+#include "native_names.h"
 #include "unique_fd.h"
 
-#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 #include <utility>
@@ -28,7 +27,7 @@ FileLock::Outcome FileLock::tryLock()
 {
     if (isLocked())
         return Outcome::Taken;
-    UniqueFd file(::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    UniqueFd file(::open(nameToNative(path_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!file.isOpen())
         return Outcome::Failed;
     int locked = 0;
@@ -37,9 +36,10 @@ FileLock::Outcome FileLock::tryLock()
     while (locked != 0 && errno == EINTR);
     if (locked != 0)
         return errno == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::Failed;
-    const std::string line = std::to_string(::getpid()) + '\n';
+    const QByteArray line = holderLine();
     if (::ftruncate(file.get(), 0) != 0 ||
-        ::pwrite(file.get(), line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
+        ::pwrite(file.get(), line.constData(), static_cast<std::size_t>(line.size()), 0) !=
+            line.size()) {
         // Only a program that finds the lock held reads it, to bring this
         // one forward; the lock holds without it.
     }

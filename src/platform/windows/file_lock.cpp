@@ -2,7 +2,6 @@
 
 #include "windows_files.h"
 
-#include <string>
 #include <utility>
 #include <windows.h>
 
@@ -48,9 +47,10 @@ FileLock::Outcome FileLock::tryLock()
                    ? Outcome::HeldElsewhere
                    : Outcome::Failed;
     }
-    const std::string line = std::to_string(GetCurrentProcessId()) + '\n';
+    const QByteArray line = holderLine();
     DWORD written = 0;
-    if (!WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+    if (!WriteFile(file.get(), line.constData(), static_cast<DWORD>(line.size()), &written,
+                   nullptr) ||
         !SetEndOfFile(file.get())) {
         // Only a program that finds the lock held reads it, to let this one
         // come forward; the lock holds without it.

@@ -152,9 +152,17 @@ bool isFolder(DWORD attributes)
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::int64_t sizeOf(DWORD high, DWORD low)
+// A listed photo from what the listing or its opened file tells of it
+// (WIN32_FIND_DATAW, BY_HANDLE_FILE_INFORMATION), with its file system's
+// kind of stored times.
+template <typename Information>
+ListedFile listedFile(const QString& name, const Information& information,
+                      windows::StoredTimes stored)
 {
-    return static_cast<std::int64_t>(ULARGE_INTEGER{{low, high}}.QuadPart);
+    return {name,
+            {windows::oleDateFromFileTime(information.ftLastWriteTime, stored),
+             static_cast<std::int64_t>(
+                 ULARGE_INTEGER{{information.nFileSizeLow, information.nFileSizeHigh}}.QuadPart)}};
 }
 
 // A name that matches "*.jpg" by its long form. The pattern also matches the
@@ -194,9 +202,7 @@ std::vector<ListedFile> listJpegFiles(const QString& folder)
         if (!endsWithJpg(name) || isFolder(found.dwFileAttributes))
             continue;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-            files.push_back({name,
-                             {windows::oleDateFromFileTime(found.ftLastWriteTime, stored),
-                              sizeOf(found.nFileSizeHigh, found.nFileSizeLow)}});
+            files.push_back(listedFile(name, found, stored));
             continue;
         }
         // A link counts when it leads to a file, which may be on another
@@ -205,10 +211,7 @@ std::vector<ListedFile> listJpegFiles(const QString& folder)
         const auto information = informationOf(target);
         if (!information || isFolder(information->dwFileAttributes))
             continue;
-        files.push_back({name,
-                         {windows::oleDateFromFileTime(information->ftLastWriteTime,
-                                                       windows::storedTimesOf(target.get())),
-                          sizeOf(information->nFileSizeHigh, information->nFileSizeLow)}});
+        files.push_back(listedFile(name, *information, windows::storedTimesOf(target.get())));
     } while (FindNextFileW(listing.get(), &found));
     // The listing ends with ERROR_NO_MORE_FILES; any other error cut it short.
     if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES)
