@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,6 +76,10 @@ ClientArea buildClientArea(QMainWindow& window)
     area.pictureLabel->setObjectName(QStringLiteral("pictureLabel"));
     area.pictureLabel->setGeometry(twips(120, 480, 9600, 7200));
     area.pictureLabel->setScaledContents(true);
+    // The grey box, shown while a photo has no picture.
+    QPalette grey = area.pictureLabel->palette();
+    grey.setColor(QPalette::Window, Qt::gray);
+    area.pictureLabel->setPalette(grey);
     // A screen reader names it by the shown photo's file name.
     area.pictureLabel->setAccessibleDescription(pictureDescription);
 

@@ -390,18 +390,17 @@ void MainWindow::receivePicture(const PictureLoader::Delivery& delivery)
 // Decoded for the box's device pixels, so that a dense screen shows the
 // photo as sharp as it can, and the box then draws it one to one. The label
 // scales to the same rounded size when it paints. A null picture is the grey
-// box.
+// box: the label's own grey background, which costs no picture of the box's
+// size to make and fill.
 void MainWindow::setPicture(const QImage& picture)
 {
-    const qreal ratio = controls_.pictureLabel->devicePixelRatio();
-    QPixmap shown;
+    controls_.pictureLabel->setAutoFillBackground(picture.isNull());
     if (picture.isNull()) {
-        shown = QPixmap(controls_.pictureLabel->size() * ratio);
-        shown.fill(Qt::gray);
-    } else {
-        shown = QPixmap::fromImage(picture);
+        controls_.pictureLabel->clear();
+        return;
     }
-    shown.setDevicePixelRatio(ratio);
+    QPixmap shown = QPixmap::fromImage(picture);
+    shown.setDevicePixelRatio(controls_.pictureLabel->devicePixelRatio());
     controls_.pictureLabel->setPixmap(shown);
 }
 

@@ -293,7 +293,7 @@ Shown Session::shown()
     window->waitForShownPicture(); // its picture or its failure comes from a worker
     const auto messages = newMessages();
     const QString name = ui->fileNameLabel->text();
-    const bool grey = isGrey(shownPicture(*ui));
+    const bool grey = isGrey(paintedBox(*ui));
     if (messages.empty() && !grey)
         return Shown::Picture;
     const ScriptedDialogs::Message refusal{name + QStringLiteral(" を表示できません"),

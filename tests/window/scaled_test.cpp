@@ -54,10 +54,10 @@ TEST_F(DenseScreen, GreyBoxOfAPhotoThatCannotBeShownFillsTheDevicePixels)
 {
     photos.write("broken.jpg", QByteArray("not a photo"));
     startWith("broken.jpg");
-    const QPixmap shown = ui->pictureLabel->pixmap();
+    const QImage shown = paintedBox(*ui);
     EXPECT_EQ(shown.size(), QSize(1280, 960));
-    EXPECT_EQ(shown.devicePixelRatio(), 2.0);
-    EXPECT_EQ(shown.toImage().pixelColor(1000, 900), QColor(Qt::gray));
+    EXPECT_EQ(shown.pixelColor(1000, 900), QColor(Qt::gray));
+    EXPECT_EQ(shown.pixelColor(1279, 959), QColor(Qt::gray));
     EXPECT_EQ(dialogs.messageTexts(), QStringList{QStringLiteral("broken.jpg を表示できません")});
 }
 

@@ -61,8 +61,7 @@ TEST_F(WaitingPicture, MoveDuringAHeldDecodeShowsTheNewPhotoAtOnceAndStopsTheDec
     EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("d's own"));
     EXPECT_TRUE(ui->leaveOutButton->isChecked());
     // No thumbnail in these photos: grey, never the picture of a.
-    const QImage waiting = ui->pictureLabel->pixmap().toImage();
-    EXPECT_EQ(waiting.pixelColor(320, 240), QColor(Qt::gray));
+    EXPECT_EQ(paintedBox(*ui).pixelColor(320, 240), QColor(Qt::gray));
 
     ui->firstAction->trigger();
     EXPECT_EQ(ui->fileNameLabel->text(), QStringLiteral("a.jpg"));

@@ -104,10 +104,17 @@ void TestWindow::writePhotos(const std::vector<std::pair<std::string, QColor>>& 
                      first + static_cast<std::time_t>(i) * 60);
 }
 
+QImage paintedBox(const WindowControls& ui)
+{
+    return ui.pictureLabel->grab().toImage();
+}
+
 bool showsGreyBox(const WindowControls& ui)
 {
     ui.window->waitForShownPicture();
-    const QImage shown = ui.pictureLabel->pixmap().toImage();
+    const QImage shown = paintedBox(ui);
+    if (shown.isNull())
+        return false;
     for (int y = 0; y < shown.height(); y += 16)
         for (int x = 0; x < shown.width(); x += 16)
             if (shown.pixelColor(x, y) != QColor(Qt::gray))

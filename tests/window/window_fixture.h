@@ -100,6 +100,9 @@ void PrintTo(const ScriptedDialogs::Message& message, std::ostream* os);
 // picture has come.
 QColor shownColour(const WindowControls& ui, QPoint at = {320, 240});
 
+// What the image box paints, in device pixels: its picture, or its grey.
+QImage paintedBox(const WindowControls& ui);
+
 // Whether the image box shows the grey of a photo that cannot be shown, once
 // the shown photo's picture (or its failure) has come.
 bool showsGreyBox(const WindowControls& ui);
