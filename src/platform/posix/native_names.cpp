@@ -52,15 +52,23 @@ QString nameFromNative(std::string_view bytes)
 {
     QString name;
     name.reserve(static_cast<qsizetype>(bytes.size()));
+    // Each run of well-formed text is converted at once: a folder's listing
+    // converts every name in it.
     while (!bytes.empty()) {
-        const std::size_t length = utf8SequenceLength(bytes);
-        if (length == 0) {
-            name.append(QChar(escapeBase + static_cast<unsigned char>(bytes.front())));
-            bytes.remove_prefix(1);
+        std::size_t run = 0;
+        while (run < bytes.size()) {
+            const std::size_t length = utf8SequenceLength(bytes.substr(run));
+            if (length == 0)
+                break;
+            run += length;
+        }
+        if (run > 0) {
+            name.append(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(run)));
+            bytes.remove_prefix(run);
             continue;
         }
-        name.append(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(length)));
-        bytes.remove_prefix(length);
+        name.append(QChar(escapeBase + static_cast<unsigned char>(bytes.front())));
+        bytes.remove_prefix(1);
     }
     return name;
 }
