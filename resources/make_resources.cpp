@@ -4,6 +4,8 @@
 // Usage: make_resources SAMPLE.jpg THEME_FOLDER SIZE...
 // writes THEME_FOLDER/<SIZE>x<SIZE>/apps/miramido.png for each size.
 
+#include "window/program_icon.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -61,29 +63,6 @@ QImage samplePhoto()
     return image;
 }
 
-// A camera lens on a blue ground, drawn on a 32-unit grid and scaled to the
-// size asked for, so that every size shows the same picture.
-QImage icon(int size)
-{
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(40, 90, 160));
-    p.drawRoundedRect(QRectF(1, 5, 30, 22), 4, 4);
-    p.setBrush(QColor(40, 90, 160));
-    p.drawRect(QRectF(9, 2, 10, 5));
-    p.setBrush(QColor(235, 240, 250));
-    p.drawEllipse(QPointF(16, 16), 8.5, 8.5);
-    p.setBrush(QColor(30, 40, 60));
-    p.drawEllipse(QPointF(16, 16), 5.5, 5.5);
-    p.setBrush(QColor(250, 200, 90));
-    p.drawEllipse(QPointF(14, 14), 1.6, 1.6);
-    return image;
-}
-
 // Saves the picture, making its folder first (Ninja makes the folders of a
 // step's outputs, Make does not); says on stderr what could not be written.
 bool save(const QImage& picture, const QString& name, const char* format, int quality = -1)
@@ -120,7 +99,7 @@ int main(int argc, char* argv[])
             return 2;
         }
         const QString name = QStringLiteral("%1x%1/apps/miramido.png").arg(size);
-        if (!save(icon(size), theme.filePath(name), "PNG"))
+        if (!save(drawProgramIcon(size), theme.filePath(name), "PNG"))
             return 1;
     }
     return 0;

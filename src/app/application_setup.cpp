@@ -1,5 +1,6 @@
 #include "app/application_setup.h"
 
+#include "app/deferred_icon_style.h"
 #include "app/interface_font.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
@@ -17,6 +18,7 @@ void setUpApplication()
     // The desktop matches the window to its entry by this id.
     QApplication::setDesktopFileName(QString::fromLatin1(desktopId));
     installQtTranslation();
+    deferExtensionIcons();
     // A Windows without the window's font takes the one the release brings.
     provideFontFamily(QString::fromLatin1(windowFontFamily), platform::programFolder() / "fonts");
 }

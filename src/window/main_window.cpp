@@ -8,6 +8,7 @@
 #include "platform/date_text.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
+#include "program_icon.h"
 #include "program_info.h"
 #include "window_font.h"
 
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -76,8 +78,10 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
 {
     setWindowTitle(platform::programName);
     // The program's icon, for the window and for the boxes it shows, also
-    // those without a parent before it first appears.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/miramido.png")));
+    // those without a parent before it first appears. Drawn, not read from a
+    // picture file: Qt reads one through every image format plugin of the
+    // system, loading them all (3 ms with Debian's), before the first paint.
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawProgramIcon(32))));
     useWindowFont(*this);
     controls_ = buildClientArea(*this);
     connectControls();

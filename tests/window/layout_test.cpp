@@ -157,9 +157,10 @@ TEST_F(WindowTest, ShowsOurSamplePhotographAndIconAtStart)
               sample.convertToFormat(QImage::Format_RGB32));
     EXPECT_TRUE(ui->pictureLabel->hasScaledContents()) << "every picture is stretched to the box";
 
-    const QImage icon(QStringLiteral(":/miramido.png"));
-    EXPECT_EQ(icon.size(), QSize(32, 32));
-    EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull());
+    const QImage icon = window->windowIcon().pixmap(32, 32).toImage();
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixelColor(16, 16), QColor(30, 40, 60)) << "the lens";
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << "a transparent corner";
 }
 
 TEST_F(WindowTest, StartsWithOnlyOpenEnabledAndFocusedAndAnEmptyEditableComment)

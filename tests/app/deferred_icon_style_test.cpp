@@ -1,0 +1,29 @@
+#include "app/deferred_icon_style.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QImage iconPicture(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(DeferredIconStyle, DrawsEveryStandardIconAsItsBaseStyleDoes)
+{
+    const QString name = QApplication::style()->name();
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(name));
+    const program::DeferredIconStyle deferred(QStyleFactory::create(name));
+    for (const QStyle::StandardPixmap icon :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton,
+          QStyle::SP_MessageBoxWarning, QStyle::SP_DialogOkButton}) {
+        const QImage expected = iconPicture(plain->standardIcon(icon));
+        ASSERT_FALSE(expected.isNull()) << icon;
+        EXPECT_EQ(iconPicture(deferred.standardIcon(icon)), expected) << icon;
+    }
+}
+
+} // namespace
