@@ -1,6 +1,11 @@
+#include "album/album.h"
 #include "app/deferred_icon_style.h"
+#include "platform/files.h"
+#include "support/scripted_dialogs.h"
+#include "window/main_window.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,6 +29,26 @@ TEST(DeferredIconStyle, DrawsEveryStandardIconAsItsBaseStyleDoes)
         ASSERT_FALSE(expected.isNull()) << icon;
         EXPECT_EQ(iconPicture(deferred.standardIcon(icon)), expected) << icon;
     }
+}
+
+// The window before any folder, as drawn in the application's style.
+QImage drawnWindow()
+{
+    album::Album album;
+    ScriptedDialogs dialogs;
+    MainWindow window(album, dialogs, platform::programFolder());
+    window.openCommandLine(QString());
+    window.show();
+    QApplication::processEvents();
+    return window.grab().toImage();
+}
+
+TEST(DeferredIconStyle, DrawsTheWindowAsTheStyleItStandsIn)
+{
+    const QImage plain = drawnWindow();
+    program::deferExtensionIcons();
+    ASSERT_NE(qobject_cast<QProxyStyle*>(QApplication::style()), nullptr);
+    EXPECT_EQ(drawnWindow(), plain);
 }
 
 } // namespace
