@@ -5,6 +5,7 @@
 #include "coming_forward.h"
 #include "folder_drops.h"
 #include "help_document.h"
+#include "photo/picture.h"
 #include "platform/date_text.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -152,8 +154,21 @@ bool MainWindow::openCommandLine(const QString& commandLine)
     // Our sample photograph until the first folder; a start with a photo
     // need not decode it.
     if (album_.isEmpty())
-        controls_.pictureLabel->setPixmap(QPixmap(QStringLiteral(":/sample.jpg")));
+        showSamplePhotograph();
     return true;
+}
+
+// Decoded as the photos are, not by Qt's reader, which would load every image
+// format plugin of the system before the first paint.
+void MainWindow::showSamplePhotograph()
+{
+    QFile sample(QStringLiteral(":/sample.jpg"));
+    if (!sample.open(QIODevice::ReadOnly))
+        return;
+    setPicture(photo::decodePicture(sample, sample.size(),
+                                    controls_.pictureLabel->size() *
+                                        controls_.pictureLabel->devicePixelRatio())
+                   .picture);
 }
 
 void MainWindow::waitForShownPicture()

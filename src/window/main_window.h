@@ -90,6 +90,7 @@ private:
     void watchScreen();
     void takeScreenProfile();
     void setPicture(const QImage& picture);
+    void showSamplePhotograph();
     std::vector<QString> neighbourPaths() const;
     void storeShownPhoto();
     void lockCommentWhenLeftOut();

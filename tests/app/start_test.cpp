@@ -4,6 +4,7 @@
 #include "album/album.h"
 #include "app/application_setup.h"
 #include "platform/files.h"
+#include "support/case_name.h"
 #include "support/libjpeg_writer.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_folder.h"
@@ -14,6 +15,7 @@
 #include <QProxyStyle>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,22 @@ std::vector<std::string> loadedImagePlugins()
     return found;
 }
 
-TEST(ProgramStart, LoadsNoImagePluginBeforeTheFirstPaintAndKeepsTheStylesLook)
+struct StartCase
+{
+    const char* what;
+    bool withPhoto; // a photo on the command line, else none: the sample photograph
+};
+
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ProgramStart : public ::testing::TestWithParam<StartCase>
+{
+};
+
+TEST_P(ProgramStart, LoadsNoImagePluginBeforeTheFirstPaintAndKeepsTheStylesLook)
 {
     ASSERT_TRUE(loadedImagePlugins().empty()) << "loaded before the test began";
     TestFolder photos;
@@ -48,11 +65,12 @@ TEST(ProgramStart, LoadsNoImagePluginBeforeTheFirstPaintAndKeepsTheStylesLook)
     album::Album album;
     ScriptedDialogs dialogs;
     MainWindow window(album, dialogs, platform::programFolder());
-    window.openCommandLine(photos.qpath() + QStringLiteral("/a.jpg"));
+    window.openCommandLine(GetParam().withPhoto ? photos.qpath() + QStringLiteral("/a.jpg")
+                                                : QString());
     window.show();
     window.repaint();
     QApplication::processEvents();
-    ASSERT_EQ(album.count(), 1);
+    ASSERT_EQ(album.count(), GetParam().withPhoto ? 1 : 0);
     EXPECT_EQ(loadedImagePlugins(), std::vector<std::string>{});
 
     const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
@@ -60,5 +78,10 @@ TEST(ProgramStart, LoadsNoImagePluginBeforeTheFirstPaintAndKeepsTheStylesLook)
     EXPECT_EQ(style->baseStyle()->name(), styleName);
     EXPECT_EQ(QApplication::palette(), palette);
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, ProgramStart,
+                         ::testing::Values(StartCase{"with a photo", true},
+                                           StartCase{"without one", false}),
+                         CaseName());
 
 } // namespace
