@@ -396,55 +396,60 @@ int largestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
-// The photos that carry an RGB or grey profile, decoded by djpeg and converted by littlecms
-// into sRGB, against the program's picture for a box of djpeg's size (in any of the turns that
-// EXIF may ask for): the same but for littlecms's rounding.
-TEST(RealPhotos, PhotosWithProfilesAreShownAsDjpegAndLittlecmsShowThem)
+// Every photo that djpeg decodes cleanly, in the colours a colour-managed browser gives it:
+// djpeg's picture, converted by littlecms into sRGB from the RGB or grey profile it carries,
+// and as decoded where it carries none or one that littlecms cannot use. Against the program's
+// picture for a box of djpeg's size (in any of the turns that EXIF may ask for): the same but
+// for littlecms's rounding. CMYK photos, of which djpeg writes no picture, are left out.
+TEST(RealPhotos, PhotosAreShownInTheColoursDjpegAndLittlecmsGiveThem)
 {
     const char* corpus = std::getenv("MIRAMIDO_TEST_PHOTOS");
     if (corpus == nullptr || *corpus == '\0')
         GTEST_SKIP() << "MIRAMIDO_TEST_PHOTOS names no folder of test photos "
                         "(scripts/fetch-test-photos.sh fetches them)";
     int compared = 0;
-    int converted = 0;
+    int withProfile = 0;
+    int inOtherColours = 0;
     for (QDirIterator it(QString::fromLocal8Bit(corpus), QDir::Files, QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString path = it.next();
         if (path.contains(QStringLiteral("/logs/")) || runDjpeg(path).status != 0 ||
             overPixelCeiling(readHead(readFile(path))))
             continue;
-        const QByteArray profile = profileOf(path);
-        if (profile.isEmpty())
-            continue;
         const auto [decoded, grey] = djpegEighth(path);
         if (decoded.isNull())
             continue; // CMYK: djpeg writes no PNM of it
-        const QImage expected = inSrgb(decoded, profile, grey);
-        if (expected.isNull())
-            continue;
-        QImage shown = photo::loadPicture(path, decoded.size());
-        if (shown.isNull())
-            shown = photo::loadPicture(path, decoded.size().transposed());
-        ASSERT_FALSE(shown.isNull()) << path.toStdString();
-        shown = shown.convertToFormat(QImage::Format_RGB32);
+        const QByteArray profile = profileOf(path);
+        const QImage converted = profile.isEmpty() ? QImage() : inSrgb(decoded, profile, grey);
+        const QImage expected = converted.isNull() ? decoded : converted;
+        // The picture is turned as EXIF says, then stretched to the box: a turned photo
+        // matches in the box of djpeg's size turned too.
         int closest = 256;
-        for (const QImage& turn :
-             {expected, expected.mirrored(true, false), expected.mirrored(false, true),
-              expected.mirrored(true, true), expected.transformed(QTransform().rotate(90)),
-              expected.transformed(QTransform().rotate(270)),
-              expected.transformed(QTransform().rotate(90)).mirrored(true, false),
-              expected.transformed(QTransform().rotate(270)).mirrored(true, false)}) {
-            if (turn.size() == shown.size())
-                closest = std::min(closest, largestDifference(turn, shown));
+        for (const QSize box : {decoded.size(), decoded.size().transposed()}) {
+            const QImage shown =
+                photo::loadPicture(path, box).convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(shown.isNull()) << path.toStdString();
+            for (const QImage& turn :
+                 {expected, expected.mirrored(true, false), expected.mirrored(false, true),
+                  expected.mirrored(true, true), expected.transformed(QTransform().rotate(90)),
+                  expected.transformed(QTransform().rotate(270)),
+                  expected.transformed(QTransform().rotate(90)).mirrored(true, false),
+                  expected.transformed(QTransform().rotate(270)).mirrored(true, false)}) {
+                if (turn.size() == shown.size())
+                    closest = std::min(closest, largestDifference(turn, shown));
+            }
         }
         EXPECT_LE(closest, 1) << path.toStdString() << ": colours apart from djpeg and littlecms";
         ++compared;
-        if (largestDifference(expected, decoded) > 1)
-            ++converted;
+        if (!converted.isNull()) {
+            ++withProfile;
+            if (largestDifference(expected, decoded) > 1)
+                ++inOtherColours;
+        }
     }
-    std::cout << compared << " photos with a colour profile compared, " << converted
-              << " of them in colours other than sRGB's\n";
-    EXPECT_GT(compared, 0) << "no photo with a colour profile in " << corpus;
+    std::cout << compared << " photos compared, " << withProfile << " with a colour profile, "
+              << inOtherColours << " of them in colours other than sRGB's\n";
+    EXPECT_GT(withProfile, 0) << "no photo with a colour profile in " << corpus;
 }
 
 TEST(RealPhotos, ShownAsDjpegDecodesThemAndCopiedWithoutGps)
