@@ -3,7 +3,6 @@
 #include "app/deferred_icon_style.h"
 #include "app/interface_font.h"
 #include "platform/files.h"
-#include "platform/native_names.h"
 #include "program_info.h"
 #include "window/qt_dialogs.h"
 #include "window/window_font.h"

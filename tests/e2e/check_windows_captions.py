@@ -70,17 +70,13 @@ def run_check(release, check_program, wine_run, work, with_fonts):
             shutil.rmtree(os.path.join(folder, "fonts"))
     program = os.path.join(folder, os.path.basename(check_program))
     shutil.copy(check_program, program)
-    # The check's first line comes before anything it measures; a run that
-    # printed none never got to the check (once in a CI run wine ended such a
-    # run with 0 or 1 and nothing on its output), so it is tried once more,
-    # with what wine said kept in the log.
-    for _ in range(2):
-        result = subprocess.run([wine_run, program], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True, timeout=TIMEOUT,
-                                stdin=subprocess.DEVNULL)
-        log(result.stdout.rstrip())
-        if "font source: " in result.stdout:
-            break
+    result = subprocess.run([wine_run, program], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL)
+    log(result.stdout.rstrip())
+    # The check's first line comes before anything it measures: a run without
+    # it never got to the check (wine now and then ends a program so), and
+    # what wine said goes to the log.
+    if "font source: " not in result.stdout:
         log(f"the check printed nothing (exit {result.returncode}); wine said:")
         log(result.stderr.rstrip())
     if result.returncode not in (0, 1):

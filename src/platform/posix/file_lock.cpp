@@ -36,13 +36,13 @@ FileLock::Outcome FileLock::tryLock()
     while (locked != 0 && errno == EINTR);
     if (locked != 0)
         return errno == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::Failed;
+    // Only a program that finds the lock held reads the line, to bring this
+    // one forward; the lock holds without it.
     const QByteArray line = holderLine();
-    if (::ftruncate(file.get(), 0) != 0 ||
-        ::pwrite(file.get(), line.constData(), static_cast<std::size_t>(line.size()), 0) !=
-            line.size()) {
-        // Only a program that finds the lock held reads it, to bring this
-        // one forward; the lock holds without it.
-    }
+    [[maybe_unused]] const bool written =
+        ::ftruncate(file.get(), 0) == 0 &&
+        ::pwrite(file.get(), line.constData(), static_cast<std::size_t>(line.size()), 0) ==
+            line.size();
     fd_ = file.release();
     return Outcome::Taken;
 }

@@ -47,14 +47,14 @@ FileLock::Outcome FileLock::tryLock()
                    ? Outcome::HeldElsewhere
                    : Outcome::Failed;
     }
+    // Only a program that finds the lock held reads the line, to let this one
+    // come forward; the lock holds without it.
     const QByteArray line = holderLine();
     DWORD written = 0;
-    if (!WriteFile(file.get(), line.constData(), static_cast<DWORD>(line.size()), &written,
-                   nullptr) ||
-        !SetEndOfFile(file.get())) {
-        // Only a program that finds the lock held reads it, to let this one
-        // come forward; the lock holds without it.
-    }
+    [[maybe_unused]] const bool whole =
+        WriteFile(file.get(), line.constData(), static_cast<DWORD>(line.size()), &written,
+                  nullptr) &&
+        SetEndOfFile(file.get());
     handle_ = file.release();
     return Outcome::Taken;
 }
