@@ -1,6 +1,5 @@
 #include "album_page.h"
 
-#include "platform/ansi_text.h"
 #include "platform/date_text.h"
 #include "platform/native_names.h"
 
@@ -35,17 +34,6 @@ bool isPairAt(const QString& text, qsizetype i)
     return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
 }
 
-// Whether the page's code page gives `ch` back as itself. A few characters
-// come back as others (WAVE DASH as FULLWIDTH TILDE, MINUS SIGN as FULLWIDTH
-// HYPHEN-MINUS), and a link holding them would name another file.
-bool survivesCodePage(QChar ch)
-{
-    if (ch.unicode() < 0x80)
-        return true;
-    const QByteArray ansi = platform::toAnsi(QString(ch));
-    return ansi.startsWith("&#") || platform::fromAnsi(ansi) == QString(ch);
-}
-
 QString percentByte(int byte)
 {
     return QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
@@ -72,12 +60,6 @@ QString sourceText(QChar ch)
     // a name before ":" as a scheme, and drops tabs and line breaks.
     if (ch == u'%' || ch == u'#' || ch == u'?' || ch == u'\\' || ch == u':' || isControl(ch))
         return percentByte(ch.unicode());
-    if (!survivesCodePage(ch)) {
-        QString encoded;
-        for (const char byte : QString(ch).toUtf8())
-            encoded += percentByte(static_cast<unsigned char>(byte));
-        return encoded;
-    }
     return withMarkupEscaped(ch);
 }
 

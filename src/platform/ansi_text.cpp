@@ -9,6 +9,35 @@
 
 namespace platform {
 
+QByteArray toAnsi(const QString& text)
+{
+    native::Cp932Encoder encoder;
+    if (auto whole = encoder.encode(text))
+        return *whole;
+    // A character that CP932 cannot carry becomes its reference, a lone
+    // surrogate included.
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const qsizetype length = pair ? 2 : 1;
+        if (const auto bytes = encoder.encode(QStringView(text).mid(i, length))) {
+            out += *bytes;
+        } else {
+            const char32_t codePoint =
+                pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+            out += "&#" + QByteArray::number(static_cast<uint>(codePoint)) + ';';
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::optional<QByteArray> toCp932(const QString& text)
+{
+    return native::Cp932Encoder().encode(text);
+}
+
 QString fromAnsi(const QByteArray& input)
 {
     QByteArrayView bytes = input;

@@ -263,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
              "<I>花</I> &amp; <A HREF=\"x.html\">x</A> &<BR>\r\n"
              "<BR>\r\n"},
          PageCase{"characters that cp932 cannot carry",
-                  {{"café.jpg", 5, 16, 9, 5, "楽しい😀", 0}},
+                  // Look-alikes, too: the page says what was typed.
+                  {{"café〜.jpg", 5, 16, 9, 5, "楽しい😀 ¥500", 0}},
                   "Café 😀",
                   {"ñ한"},
                   "<TITLE>Caf&#233; &#128512; 2004/5/16(Sun)</TITLE>\r\n"
@@ -275,10 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "<HR>\r\n"
                   "2004年5月16日(日)<BR>\r\n"
                   "<BR>\r\n"
-                  "<IMG SRC=\"caf&#233;.jpg\" ALT=\"caf&#233;.jpg\" WIDTH=\"640\" HEIGHT=\"480\" "
-                  "VSPACE=\"5\"><BR>\r\n"
+                  "<IMG SRC=\"caf&#233;&#12316;.jpg\" ALT=\"caf&#233;&#12316;.jpg\" WIDTH=\"640\" "
+                  "HEIGHT=\"480\" VSPACE=\"5\"><BR>\r\n"
                   "09:05 \r\n"
-                  "楽しい&#128512;<BR>\r\n"
+                  "楽しい&#128512; &#165;500<BR>\r\n"
                   "<BR>\r\n"},
          PageCase{
              "special characters in names",

@@ -87,12 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
          EncodeCase{"long text", repeated("日", 3000) + u("é日"),
                     repeatedBytes("\x93\xfa", 3000) + "&#233;\x93\xfa"},
          // Characters that CP932 holds only as look-alikes (WAVE DASH as
-         // FULLWIDTH TILDE, YEN SIGN as the backslash's code): POSIX's
-         // converter writes the look-alike, Windows the character's reference.
-         EncodeCase{"look-alikes", u("〜¥−‖¢—"), "\x81\x60\x5c\x81\x7c\x81\x61\x81\x91\x81\x5c",
-                    Systems::Posix},
-         EncodeCase{"look-alikes", u("〜¥−‖¢—"), "&#12316;&#165;&#8722;&#8214;&#162;&#8212;",
-                    Systems::Windows},
+         // FULLWIDTH TILDE, YEN SIGN as the backslash's code), which a browser
+         // reads as those: their references, between characters that convert.
+         EncodeCase{"look-alikes", u("〜¥−‖¢—‾£¬¦"),
+                    "&#12316;&#165;&#8722;&#8214;&#162;&#8212;&#8254;&#163;&#172;&#166;"},
+         EncodeCase{"a look-alike among text", u("入場料¥500"),
+                    "\x93\xfc\x8f\xea\x97\xbf&#165;500"},
          EncodeCase{"their fullwidth forms", u("～￥－∥￠―"),
                     "\x81\x60\x81\x8f\x81\x7c\x81\x61\x81\x91\x81\x5c"}})),
     CaseName());

@@ -17,28 +17,6 @@ namespace {
 // The page's code page, whatever the system's own ANSI code page is.
 constexpr UINT cp932 = 932;
 
-// `text` in CP932, or nothing when a character has no CP932 form of its own.
-// Without the flag, the system would put a look-alike in its place ("e" for
-// "é"), and the page would say something else.
-std::optional<QByteArray> encodeExactly(QStringView text)
-{
-    if (text.isEmpty())
-        return QByteArray();
-    const auto* wideText = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int length = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wideText, length, nullptr, 0,
-                                         nullptr, nullptr);
-    if (size <= 0)
-        return std::nullopt;
-    QByteArray out(size, Qt::Uninitialized);
-    BOOL usedDefault = FALSE;
-    if (WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wideText, length, out.data(), size,
-                            nullptr, &usedDefault) != size ||
-        usedDefault)
-        return std::nullopt;
-    return out;
-}
-
 // CP932 bytes as text, or nothing unless every byte sequence is a character.
 std::optional<QString> decodeExactly(QByteArrayView bytes)
 {
@@ -58,26 +36,30 @@ std::optional<QString> decodeExactly(QByteArrayView bytes)
 
 } // namespace
 
-QByteArray toAnsi(const QString& text)
+// The system's converter keeps nothing between calls.
+struct native::Cp932Encoder::Converters
+{};
+
+native::Cp932Encoder::Cp932Encoder() = default;
+native::Cp932Encoder::~Cp932Encoder() = default;
+
+std::optional<QByteArray> native::Cp932Encoder::encode(QStringView text)
 {
-    if (auto whole = encodeExactly(text))
-        return *whole;
-    // A character that CP932 cannot carry becomes its reference, a lone
-    // surrogate included.
-    QByteArray out;
-    for (qsizetype i = 0; i < text.size();) {
-        const bool pair =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const qsizetype length = pair ? 2 : 1;
-        if (const auto bytes = encodeExactly(QStringView(text).mid(i, length))) {
-            out += *bytes;
-        } else {
-            const char32_t codePoint =
-                pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
-            out += "&#" + QByteArray::number(static_cast<uint>(codePoint)) + ';';
-        }
-        i += length;
-    }
+    if (text.isEmpty())
+        return QByteArray();
+    const auto* wideText = reinterpret_cast<const wchar_t*>(text.utf16());
+    const int length = static_cast<int>(text.size());
+    // Without the flag, the system writes the look-alike.
+    const int size = WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wideText, length, nullptr, 0,
+                                         nullptr, nullptr);
+    if (size <= 0)
+        return std::nullopt;
+    QByteArray out(size, Qt::Uninitialized);
+    BOOL usedDefault = FALSE;
+    if (WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wideText, length, out.data(), size,
+                            nullptr, &usedDefault) != size ||
+        usedDefault)
+        return std::nullopt;
     return out;
 }
 
@@ -106,11 +88,6 @@ QString native::fromCp932Replacing(QByteArrayView bytes)
 std::optional<QString> fromCp932(QByteArrayView bytes)
 {
     return decodeExactly(bytes);
-}
-
-std::optional<QByteArray> toCp932(const QString& text)
-{
-    return encodeExactly(text);
 }
 
 std::optional<std::string> native::flushToDisk(std::FILE* file)
