@@ -221,13 +221,17 @@ INSTANTIATE_TEST_SUITE_P(
          CommandLineCase{"bare name without a dot", "JPG", "Photos",
                          Dirs{"{R}/Photos", "{R}/Photos"}},
          CommandLineCase{"bare name not accepted", "a.jpeg", "Photos", std::nullopt},
-         // The text before the first separator starts the shown path as typed.
-         CommandLineCase{"relative path", "Photos/a.jpg", ".", Dirs{"Photos", "Photos"}},
+         // A relative path names its folder by the full path: the program
+         // leaves the folder it was started in.
+         CommandLineCase{"relative path", "Photos/a.jpg", ".", Dirs{"{R}/Photos", "{R}/Photos"}},
          CommandLineCase{"relative deeper", "Photos/Sub/a.jpg", ".",
-                         Dirs{"Photos/Sub", "Photos/Sub"}},
-         CommandLineCase{"relative from here", "./a.jpg", "Photos", Dirs{".", "."}},
+                         Dirs{"{R}/Photos/Sub", "{R}/Photos/Sub"}},
+         CommandLineCase{"relative from here", "./a.jpg", "Photos",
+                         Dirs{"{R}/Photos", "{R}/Photos"}},
+         CommandLineCase{"relative with steps that stay", "././Photos/./Sub/a.jpg", ".",
+                         Dirs{"{R}/Photos/Sub", "{R}/Photos/Sub"}},
          CommandLineCase{"relative upwards", "../Photos/a.jpg", "my photos",
-                         Dirs{"../Photos", "../Photos"}},
+                         Dirs{"{R}/my photos/../Photos", "{R}/my photos/../Photos"}},
          // Where case is ignored, each folder is shown as stored; the drive,
          // never looked up, as typed.
          CommandLineCase{"folder in another case", "{r}/photos/a.jpg", ".",

@@ -38,7 +38,8 @@ std::optional<QString> decodeExactly(QByteArrayView bytes)
 
 // The system's converter keeps nothing between calls.
 struct native::Cp932Encoder::Converters
-{};
+{
+};
 
 native::Cp932Encoder::Cp932Encoder() = default;
 native::Cp932Encoder::~Cp932Encoder() = default;
