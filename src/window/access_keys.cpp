@@ -1,8 +1,10 @@
 #include "access_keys.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QShortcutEvent>
+#include <QWidget>
 
 void ImmediateAccessKeys::watch(QAbstractButton* button)
 {
@@ -25,4 +27,19 @@ bool ImmediateAccessKeys::eventFilter(QObject* watched, QEvent* event)
         button->setFocus(Qt::ShortcutFocusReason);
     button->click();
     return true;
+}
+
+void AltKeysNotTyped::watch(QWidget* textBox)
+{
+    textBox->installEventFilter(this);
+}
+
+bool AltKeysNotTyped::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    return modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier) &&
+           !key->text().isEmpty() && key->text().front().isPrint();
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QAbstractButton;
+class QWidget;
 
 // Makes the access key of a button (Alt with the letter after "&" in its
 // caption) click it at once, as the Space key on a focused button does. Qt
@@ -15,6 +16,22 @@ public:
     using QObject::QObject;
 
     void watch(QAbstractButton* button);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Keeps Alt with a character out of a text box, as a Windows edit box does:
+// the key is an access key, and one that no control or menu takes is
+// dropped, not typed into the text (where it would stay with the photo and
+// reach the page). AltGr, which Windows reports as Ctrl with Alt, still
+// types its characters.
+class AltKeysNotTyped : public QObject
+{
+public:
+    using QObject::QObject;
+
+    void watch(QWidget* textBox);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

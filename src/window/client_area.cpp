@@ -1,6 +1,7 @@
 #include "client_area.h"
 
 #include "access_keys.h"
+#include "enter_key.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -40,14 +41,16 @@ ClientArea buildClientArea(QMainWindow& window)
     client->setFixedSize(clientSize);
     window.setCentralWidget(client);
     auto* accessKeys = new ImmediateAccessKeys(&window);
+    auto* enterKey = new EnterClicksFocusedButton(&window);
 
-    const auto button = [client, accessKeys](const char* name, const QString& caption,
-                                             QRect place) {
+    const auto button = [client, accessKeys, enterKey](const char* name, const QString& caption,
+                                                       QRect place) {
         auto* b = new QPushButton(caption, client);
         b->setObjectName(QLatin1String(name));
         b->setGeometry(place);
         b->setAutoDefault(false);
         accessKeys->watch(b);
+        enterKey->watch(b);
         return b;
     };
     const auto label = [client](const char* name, const QString& caption, QRect place) {
@@ -94,6 +97,19 @@ ClientArea buildClientArea(QMainWindow& window)
     area.choiceGroup = new QButtonGroup(&window);
     area.choiceGroup->addButton(area.includeButton);
     area.choiceGroup->addButton(area.leaveOutButton);
+    // The group is one stop of the Tab key, at its selected member (the first
+    // while none is), as on Windows; Qt's stays where the focus last was,
+    // also after the window selected the other member for another photo.
+    const auto tabStopAt = [group = area.choiceGroup](QAbstractButton* stop) {
+        for (QAbstractButton* member : group->buttons())
+            member->setFocusPolicy(member == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    tabStopAt(area.includeButton);
+    QObject::connect(area.choiceGroup, &QButtonGroup::buttonToggled, client,
+                     [tabStopAt](QAbstractButton* member, bool checked) {
+                         if (checked)
+                             tabStopAt(member);
+                     });
 
     area.commentEdit = new QPlainTextEdit(client);
     area.commentEdit->setObjectName(QStringLiteral("commentEdit"));
@@ -102,6 +118,7 @@ ClientArea buildClientArea(QMainWindow& window)
     area.commentEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area.commentEdit->setTabChangesFocus(true);
     area.commentEdit->setAccessibleName(commentName);
+    (new AltKeysNotTyped(&window))->watch(area.commentEdit);
 
     area.lowerCaseButton =
         button("lowerCaseButton", QStringLiteral("小文字(&S)"), twips(8760, 7800, 975, 375));

@@ -246,21 +246,118 @@ TEST_F(WindowTest, MenuBarHoldsItsMenusAndItemsInOrder)
     EXPECT_FALSE(window->menuBar()->isNativeMenuBar());
 }
 
-TEST_F(WindowTest, TabVisitsTheControlsInLayoutOrderAfterOpening)
+// The option group is one stop of Tab, at its selected member, whichever had
+// the focus before.
+struct TabCase
+{
+    const char* what;
+    std::function<void(const WindowControls&)> before;
+    const char* groupStop;
+};
+
+void PrintTo(const TabCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class TabOrder : public WindowTest, public ::testing::WithParamInterface<TabCase>
+{
+};
+
+TEST_P(TabOrder, VisitsTheControlsInLayoutOrderAfterOpening)
 {
     writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     startWith("a.jpg");
     showActive();
-    ASSERT_EQ(QApplication::focusWidget(), ui->openButton);
+    GetParam().before(*ui);
+    ui->openButton->setFocus();
+    QCoreApplication::processEvents();
 
     QStringList visited;
     for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.append(QApplication::focusWidget()->objectName());
     }
-    // The option group is one stop, at its selected member.
-    EXPECT_EQ(visited, (QStringList{"previousButton", "nextButton", "exportButton", "includeButton",
-                                    "commentEdit", "lowerCaseButton", "openButton"}));
+    EXPECT_EQ(visited,
+              (QStringList{"previousButton", "nextButton", "exportButton", GetParam().groupStop,
+                           "commentEdit", "lowerCaseButton", "openButton"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, TabOrder,
+    ::testing::Values(TabCase{"an_included_photo", [](const WindowControls&) {}, "includeButton"},
+                      TabCase{"a_left_out_photo",
+                              [](const WindowControls& ui) {
+                                  QTest::keyClick(ui.openButton, Qt::Key_K, Qt::AltModifier);
+                              },
+                              "leaveOutButton"},
+                      // The focus was last on the other member, on the photo shown before.
+                      TabCase{"a_left_out_photo_come_back_to",
+                              [](const WindowControls& ui) {
+                                  QTest::keyClick(ui.openButton, Qt::Key_K, Qt::AltModifier);
+                                  QTest::keyClick(ui.openButton, Qt::Key_N, Qt::AltModifier);
+                                  ui.includeButton->setFocus();
+                                  QTest::keyClick(ui.includeButton, Qt::Key_B, Qt::AltModifier);
+                              },
+                              "leaveOutButton"},
+                      TabCase{"an_included_photo_after_a_left_out_one",
+                              [](const WindowControls& ui) {
+                                  QTest::keyClick(ui.openButton, Qt::Key_K, Qt::AltModifier);
+                                  QTest::keyClick(ui.openButton, Qt::Key_N, Qt::AltModifier);
+                              },
+                              "includeButton"}),
+    [](const ::testing::TestParamInfo<TabCase>& info) { return std::string(info.param.what); });
+
+// Alt with a letter that no control or menu has is dropped in the comment
+// box, not typed: it would stay with the photo and reach the page. AltGr
+// (Ctrl with Alt, on Windows) types; an access key still runs its command.
+TEST_F(WindowTest, AltWithALetterIsNeverTypedIntoTheComment)
+{
+    writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    startWith("a.jpg");
+    showActive();
+    ui->commentEdit->setFocus();
+    QTest::keyClicks(ui->commentEdit, QStringLiteral("x"));
+    for (const Qt::Key key : {Qt::Key_G, Qt::Key_U, Qt::Key_P, Qt::Key_E, Qt::Key_Z, Qt::Key_3})
+        QTest::keyClick(ui->commentEdit, key, Qt::AltModifier);
+    QTest::keyClick(ui->commentEdit, Qt::Key_G, Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClicks(ui->commentEdit, QStringLiteral("@"), Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("x@"));
+
+    QTest::keyClick(ui->commentEdit, Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(waitUntil([&] { return album.currentIndex() == 1; }));
+    EXPECT_EQ(album.at(0).comment, QStringLiteral("x@"));
+}
+
+// Enter on a focused command button clicks it, as Space does; Enter on an
+// option button, or in the comment box, runs nothing.
+TEST_F(WindowTest, EnterClicksTheFocusedCommandButton)
+{
+    writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
+    startWith("a.jpg");
+    showActive();
+    ui->nextButton->setFocus();
+    QTest::keyClick(ui->nextButton, Qt::Key_Return);
+    QTest::keyClick(ui->nextButton, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(album.currentIndex(), 2);
+    ui->previousButton->setFocus();
+    QTest::keyClick(ui->previousButton, Qt::Key_Return);
+    EXPECT_EQ(album.currentIndex(), 1);
+    // With a modifier it is no click.
+    QTest::keyClick(ui->previousButton, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(album.currentIndex(), 1);
+
+    ui->includeButton->setFocus();
+    QTest::keyClick(ui->includeButton, Qt::Key_Return);
+    ui->commentEdit->setFocus();
+    QTest::keyClick(ui->commentEdit, Qt::Key_Return);
+    EXPECT_EQ(album.currentIndex(), 1);
+    EXPECT_TRUE(album.at(1).included);
+    EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("\n"));
+
+    ui->openButton->setFocus();
+    QTest::keyClick(ui->openButton, Qt::Key_Return);
+    EXPECT_EQ(dialogs.openFileFilters, QStringList{"*.jpg"});
 }
 
 // Alt with the letter of a caption clicks a button or selects an option; the
