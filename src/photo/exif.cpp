@@ -45,7 +45,10 @@ std::optional<int> orientationOf(const Tiff& tiff)
 {
     const Ifd ifd(tiff, tiff.firstIfd());
     const auto entry = ifd.find(tiff, orientationTag);
-    if (!entry)
+    // Browsers turn a picture only by one SHORT value; the window shows the
+    // photo as the page will.
+    constexpr std::uint32_t shortType = 3;
+    if (!entry || tiff.u16(*entry + 2) != shortType || tiff.u32(*entry + 4) != 1)
         return std::nullopt;
     const auto value = tiff.value(*entry);
     if (!value || *value < 1 || *value > 8)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
 #include <cstring>
@@ -70,10 +71,26 @@ constexpr qint64 sliceBytes = 256 * 1024;
 constexpr qint64 maxHeaderBytes = 64 << 20;
 
 // A scan's coded data never take more than a few bytes for each sample it
-// codes (at the worst, every coefficient of every block at its longest code,
-// every 0xFF stuffed). More belongs to a file that is no picture of its size.
-constexpr qint64 maxScanBytesPerSample = 4;
+// codes: at the worst, every coefficient of every block at its longest code
+// (16 bits) with its longest value (14 bits, in 12-bit samples), every byte
+// an 0xFF that is stuffed. More belongs to a file that is no picture of its
+// size.
+constexpr qint64 maxScanBytesPerSample = 8;
 constexpr qint64 scanSlack = 1 << 20;
+
+// The decoder goes through every block of a component for each scan that
+// carries it, however few bytes the scan has: a file of a few hundred bytes
+// can repeat an empty scan over a large picture for hours. Encoders write a
+// dozen scans, each over a component or all of them, and even a scan for
+// every single coefficient of every component goes through the blocks 64
+// times; a file that would make the decoder go through them more often is
+// refused.
+constexpr qint64 maxScanPassesPerBlock = 100;
+
+// A picture decoded larger than this (a panorama much wider than high, whose
+// eighth still does not cover the box's other side) is reduced to a few
+// times the box as its rows come, not held whole.
+constexpr qint64 maxHeldPictureBytes = 16 << 20;
 
 constexpr int app1 = JPEG_APP0 + 1;
 constexpr int app2 = JPEG_APP0 + 2;
@@ -196,8 +213,21 @@ public:
     // the picture is not whole.
     QImage decode(QSize wanted)
     {
-        QImage image;
-        if (!start(wanted) || !allocate(image) || !readRows(image.bits(), image.bytesPerLine()))
+        if (!start(wanted))
+            return {};
+        const QSize reduction = reductionFor(wanted);
+        const auto reduced = [](JDIMENSION decoded, int by) {
+            return static_cast<int>((decoded + static_cast<JDIMENSION>(by) - 1) /
+                                    static_cast<JDIMENSION>(by));
+        };
+        QImage image(reduced(info_.output_width, reduction.width()),
+                     reduced(info_.output_height, reduction.height()),
+                     info_.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8
+                                                            : QImage::Format_RGB32);
+        if (image.isNull())
+            return {};
+        Reduction rows{reduction, info_, image.width()};
+        if (!readRows(image, rows))
             return {};
         return isWhole() ? image : QImage();
     }
@@ -225,7 +255,9 @@ private:
         Decoder& decoder = of(info);
         if (info->err->msg_code == JWRN_JPEG_EOF)
             decoder.ended_ = true;
-        else
+        // Bytes beyond what a scan needed (a file padded with zeros after
+        // its last scan) take nothing from the picture.
+        else if (info->err->msg_code != JWRN_EXTRANEOUS_DATA)
             decoder.warned_ = true;
     }
 
@@ -240,15 +272,31 @@ private:
     }
 
     // A scan that the decoder has begun: the bytes its samples may take,
-    // and the components it carries.
+    // and the components it carries. Called where a refusal can jump back.
     void noteScan()
     {
         if (info_.input_scan_number == scansNoted_)
             return;
         scansNoted_ = info_.input_scan_number;
         limit_ += pixels() * info_.comps_in_scan * maxScanBytesPerSample;
-        for (int i = 0; i < info_.comps_in_scan; ++i)
-            scanned_[static_cast<std::size_t>(info_.cur_comp_info[i]->component_index)] = true;
+        for (int i = 0; i < info_.comps_in_scan; ++i) {
+            const jpeg_component_info& component = *info_.cur_comp_info[i];
+            scanned_[static_cast<std::size_t>(component.component_index)] = true;
+            blockPasses_ += qint64{component.width_in_blocks} * component.height_in_blocks;
+        }
+        if (blockPasses_ > maxScanPassesPerBlock * blocks()) {
+            overLimit_ = true;
+            stopDecode(reinterpret_cast<j_common_ptr>(&info_));
+        }
+    }
+
+    qint64 blocks() const
+    {
+        qint64 count = 0;
+        for (int i = 0; i < info_.num_components; ++i)
+            count +=
+                qint64{info_.comp_info[i].width_in_blocks} * info_.comp_info[i].height_in_blocks;
+        return count;
     }
 
     qint64 position() const
@@ -403,26 +451,76 @@ private:
         return true;
     }
 
-    bool allocate(QImage& image) const
+    // How many of the decoded columns and rows make one of the picture held:
+    // one each, unless the picture would take more than maxHeldPictureBytes;
+    // then as many as leave at least twice what the box wants.
+    QSize reductionFor(QSize wanted) const
     {
-        image = QImage(static_cast<int>(info_.output_width), static_cast<int>(info_.output_height),
-                       info_.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8
-                                                              : QImage::Format_RGB32);
-        return !image.isNull();
+        const qint64 bytes =
+            qint64{info_.output_width} * info_.output_height * info_.output_components;
+        if (bytes <= maxHeldPictureBytes)
+            return {1, 1};
+        const auto factor = [](JDIMENSION decoded, int want) {
+            return static_cast<int>(
+                std::max<qint64>(1, qint64{decoded} / std::max<qint64>(1, qint64{want} * 2)));
+        };
+        return {factor(info_.output_width, wanted.width()),
+                factor(info_.output_height, wanted.height())};
     }
 
-    bool readRows(uchar* bits, qsizetype bytesPerLine)
+    // The decoded rows that make one row of the held picture, and their sums.
+    struct Reduction
+    {
+        Reduction(QSize by, const jpeg_decompress_struct& info, int heldWidth)
+            : across(static_cast<JDIMENSION>(by.width())),
+              down(static_cast<JDIMENSION>(by.height())),
+              group(across > 1 || down > 1
+                        ? std::size_t{info.output_width} *
+                              static_cast<std::size_t>(info.output_components) * down
+                        : 0),
+              sums(group.empty() ? 0
+                                 : static_cast<std::size_t>(heldWidth) *
+                                       static_cast<std::size_t>(info.output_components))
+        {}
+        JDIMENSION across;
+        JDIMENSION down;
+        std::vector<JSAMPLE> group;
+        std::vector<std::uint64_t> sums;
+    };
+
+    // Reads the decoded rows into `image`, each of its pixels the mean of
+    // the reduction's columns and rows (of fewer at the right and bottom
+    // ends).
+    bool readRows(QImage& image, Reduction& reduction)
     {
         if (setjmp(jump_) != 0)
             return false;
+        const JDIMENSION across = reduction.across;
+        const JDIMENSION down = reduction.down;
+        const bool reduced = !reduction.group.empty();
+        const std::size_t rowBytes =
+            std::size_t{info_.output_width} * static_cast<std::size_t>(info_.output_components);
         constexpr JDIMENSION rowsAtOnce = 16;
         std::array<JSAMPROW, rowsAtOnce> rows{};
         while (info_.output_scanline < info_.output_height) {
-            const JDIMENSION count =
-                std::min(rowsAtOnce, info_.output_height - info_.output_scanline);
-            for (JDIMENSION i = 0; i < count; ++i)
-                rows[i] = bits + (info_.output_scanline + i) * bytesPerLine;
-            jpeg_read_scanlines(&info_, rows.data(), count);
+            const JDIMENSION first = info_.output_scanline;
+            if (!reduced) {
+                const JDIMENSION count = std::min(rowsAtOnce, info_.output_height - first);
+                for (JDIMENSION i = 0; i < count; ++i)
+                    rows[i] = image.scanLine(static_cast<int>(first + i));
+                jpeg_read_scanlines(&info_, rows.data(), count);
+                continue;
+            }
+            const JDIMENSION count = std::min(down, info_.output_height - first);
+            while (info_.output_scanline < first + count) {
+                const JDIMENSION done = info_.output_scanline - first;
+                const JDIMENSION now = std::min(rowsAtOnce, count - done);
+                for (JDIMENSION i = 0; i < now; ++i)
+                    rows[i] = reduction.group.data() + (done + i) * rowBytes;
+                jpeg_read_scanlines(&info_, rows.data(), now);
+            }
+            reduceRows(reduction.group.data(), count, across, reduction.sums,
+                       image.scanLine(static_cast<int>(first / down)));
         }
         // Before the decoder lets go of the picture's state.
         scansWhole_ = scansAreWhole();
@@ -430,6 +528,31 @@ private:
         // file ends.
         jpeg_finish_decompress(&info_);
         return true;
+    }
+
+    // One row of the held picture, from the `count` decoded rows in `group`
+    // and `across` of their columns for each of its pixels.
+    void reduceRows(const JSAMPLE* group, JDIMENSION count, JDIMENSION across,
+                    std::vector<std::uint64_t>& sums, uchar* out) const
+    {
+        const auto channels = static_cast<std::size_t>(info_.output_components);
+        const std::size_t rowBytes = std::size_t{info_.output_width} * channels;
+        std::fill(sums.begin(), sums.end(), std::uint64_t{0});
+        for (JDIMENSION row = 0; row < count; ++row) {
+            const JSAMPLE* in = group + row * rowBytes;
+            for (std::size_t x = 0; x < info_.output_width; ++x)
+                for (std::size_t c = 0; c < channels; ++c)
+                    sums[x / across * channels + c] += in[x * channels + c];
+        }
+        const std::size_t columns = sums.size() / channels;
+        for (std::size_t column = 0; column < columns; ++column) {
+            const std::uint64_t wide =
+                std::min<std::size_t>(across, info_.output_width - column * across);
+            const std::uint64_t taken = wide * count;
+            for (std::size_t c = 0; c < channels; ++c)
+                out[column * channels + c] =
+                    static_cast<uchar>((sums[column * channels + c] + taken / 2) / taken);
+        }
     }
 
     // A file that reached its end marker holds the picture that the decoder
@@ -460,6 +583,7 @@ private:
     qint64 sliceEnd_ = 0; // the file's position after the bytes given
     qint64 limit_ = 0;    // nothing is read past it
     int scansNoted_ = 0;
+    qint64 blockPasses_ = 0; // blocks gone through by the scans so far
     std::array<bool, MAX_COMPONENTS> scanned_{};
     std::vector<JOCTET> exif_;
     QByteArray profile_;

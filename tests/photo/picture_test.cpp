@@ -4,8 +4,10 @@
 
 #include "photo/picture.h"
 #include "support/jpeg_bytes.h"
+#include "support/libjpeg_writer.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
+#include "support/tiff_maker.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -86,6 +88,85 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ExifTurn,
                          [](const auto& info) {
                              return "orientation_" + std::to_string(info.param.orientation);
                          });
+
+// Browsers turn a picture only by an orientation entry that is one SHORT, and
+// the window shows the photo as the page will.
+struct OrientationEntryCase
+{
+    const char* what;
+    std::function<void(TiffMaker&, int ifd)> entry;
+    bool turned;
+};
+
+void PrintTo(const OrientationEntryCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class OrientationEntry : public ::testing::TestWithParam<OrientationEntryCase>
+{
+};
+
+TEST_P(OrientationEntry, TurnsThePictureOnlyWhereBrowsersDo)
+{
+    TiffMaker tiff(true);
+    const int ifd0 = tiff.ifd();
+    GetParam().entry(tiff, ifd0);
+    TestFolder folder;
+    folder.write("turned.jpg", afterStart(encodeImage(redLeftBlueRight()),
+                                          segment(0xE1, exifPayload(tiff.tiff()))));
+    folder.enter();
+
+    const QImage shown = photo::loadPicture(QStringLiteral("turned.jpg"), box);
+    ASSERT_EQ(shown.size(), box);
+    EXPECT_TRUE(nearColour(shown.pixelColor(GetParam().turned ? top : left), Qt::red));
+    EXPECT_TRUE(nearColour(shown.pixelColor(GetParam().turned ? bottom : right), Qt::blue));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, OrientationEntry,
+    ::testing::Values(
+        OrientationEntryCase{"one_short", [](TiffMaker& t, int ifd) { t.shorts(ifd, 0x0112, {6}); },
+                             true},
+        OrientationEntryCase{"one_long", [](TiffMaker& t, int ifd) { t.longs(ifd, 0x0112, {6}); },
+                             false},
+        OrientationEntryCase{"two_shorts",
+                             [](TiffMaker& t, int ifd) {
+                                 t.shorts(ifd, 0x0112, {6, 6});
+                             },
+                             false},
+        OrientationEntryCase{"no_short", [](TiffMaker& t, int ifd) { t.shorts(ifd, 0x0112, {}); },
+                             false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A panorama far wider than high, whose eighth would not cover the box's
+// height: reduced as its rows come, and shown whole, turned or not.
+class Panorama : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(Panorama, IsShownWholeInTheBox)
+{
+    TestFolder folder;
+    folder.write("wide.jpg",
+                 withOrientation(encodeImage(redLeftBlueRight(24000, 600)), GetParam()));
+    folder.enter();
+
+    const QImage shown = photo::loadPicture(QStringLiteral("wide.jpg"), box);
+    ASSERT_EQ(shown.size(), box);
+    const bool turned = GetParam() == 6;
+    EXPECT_TRUE(nearColour(shown.pixelColor(turned ? top : left), Qt::red));
+    EXPECT_TRUE(nearColour(shown.pixelColor(turned ? bottom : right), Qt::blue));
+    // The two halves meet in the middle.
+    const QPoint edge = turned ? QPoint(320, 236) : QPoint(316, 240);
+    const QPoint past = turned ? QPoint(320, 244) : QPoint(324, 240);
+    EXPECT_TRUE(nearColour(shown.pixelColor(edge), Qt::red));
+    EXPECT_TRUE(nearColour(shown.pixelColor(past), Qt::blue));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Panorama, ::testing::Values(1, 6), [](const auto& info) {
+    return "orientation_" + std::to_string(info.param);
+});
 
 TEST(Picture, LargeCameraPhotoLoads)
 {
@@ -245,6 +326,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"without_end_marker", [] { return photoBytes().chopped(2); }, true},
         EndCase{"without_the_last_byte_of_its_end_marker", [] { return photoBytes().chopped(1); },
                 true},
+        // Zeros after its last scan, as a card's transfer may leave them.
+        EndCase{"without_end_marker_padded_with_zeros",
+                [] { return photoBytes().chopped(2) + QByteArray(4096, '\0'); }, true},
+        EndCase{"progressive_without_end_marker_padded_with_zeros",
+                [] { return photoBytes(true).chopped(2) + QByteArray(4096, '\0'); }, true},
         EndCase{"cut_one_byte_into_its_data", [] { return photoBytes().chopped(3); }, false},
         EndCase{"cut_where_its_data_begin",
                 [] {
@@ -289,6 +375,33 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A progressive file whose last scan comes again and again: the decoder goes
+// through the picture's blocks once more for each. A few are shown; so many
+// that only a file made to keep the decoder busy holds them are refused.
+class RepeatedScan : public ::testing::TestWithParam<std::pair<int, bool>>
+{
+};
+
+TEST_P(RepeatedScan, IsShownOnlyWithinWhatEncodersWrite)
+{
+    const auto [repeats, shown] = GetParam();
+    const QByteArray jpeg = photoBytes(true);
+    const QByteArray scan = jpeg.mid(lastScan(jpeg)).chopped(2);
+    QByteArray repeated = jpeg.chopped(2);
+    for (int i = 0; i < repeats; ++i)
+        repeated += scan;
+    TestFolder folder;
+    folder.write("scans.jpg", repeated + QByteArray("\xFF\xD9", 2));
+    folder.enter();
+    EXPECT_EQ(photo::loadPicture(QStringLiteral("scans.jpg"), box).isNull(), !shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, RepeatedScan,
+                         ::testing::Values(std::pair{20, true}, std::pair{1000, false}),
+                         [](const auto& info) {
+                             return "repeated_" + std::to_string(info.param.first) + "_times";
+                         });
 
 // `jpeg` followed by zero bytes up to `size`, as a file padded after its end.
 QByteArray paddedTo(const QByteArray& jpeg, qsizetype size)
@@ -365,6 +478,18 @@ INSTANTIATE_TEST_SUITE_P(Pictures, HugeFile,
                          ::testing::Values("start_marker_then_nothing",
                                            "small_photo_whose_scan_runs_on"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The coded data that stop the reading lie beyond the longest a picture of
+// its size can have: every coefficient at its greatest value and longest code.
+TEST(Picture, LongestCodedDataOfAPictureAreReadWhole)
+{
+    const QByteArray jpeg = longestCodedGrey(1024);
+    ASSERT_GT(jpeg.size(), 5 * 1024 * 1024) << "more than 5 bytes a sample";
+    TestFolder folder;
+    folder.write("longest.jpg", jpeg);
+    folder.enter();
+    EXPECT_FALSE(photo::loadPicture(QStringLiteral("longest.jpg"), box).isNull());
+}
 
 TEST(Picture, ThumbnailComesTurnedAndStretchedBeforeThePicture)
 {

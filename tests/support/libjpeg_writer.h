@@ -28,3 +28,8 @@ enum class LibjpegLayout
 
 QByteArray libjpegEncode(Samples samples, int quality,
                          LibjpegLayout layout = LibjpegLayout::Sequential);
+
+// A grey picture of `size` x `size` whose coded data are as long as a
+// baseline scan's can be: every coefficient at its greatest value, under a
+// Huffman code of 16 bits.
+QByteArray longestCodedGrey(int size);
