@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <array>
 
 namespace {
@@ -27,6 +28,12 @@ const QString pictureDescription = QStringLiteral("写真");
 const QString commentName = QStringLiteral("コメント");
 
 } // namespace
+
+QString commentText(const QPlainTextEdit& box)
+{
+    // Each line break of the box ends one of its document's blocks.
+    return box.document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
 
 void ClientArea::setPhotoCommandsEnabled(bool on)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QButtonGroup;
 class QLabel;
 class QMainWindow;
@@ -31,3 +33,8 @@ struct ClientArea
 // Builds the controls into `window` as its central widget, in their tab
 // order, with the commands that need photos disabled.
 ClientArea buildClientArea(QMainWindow& window);
+
+// The comment box's text as typed: its line breaks as line feeds, and every
+// other character as it is (Qt's plain text makes a no-break space a space,
+// and a line separator a line feed).
+QString commentText(const QPlainTextEdit& box);

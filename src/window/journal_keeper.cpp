@@ -1,6 +1,7 @@
 #include "journal_keeper.h"
 
 #include "album/message_titles.h"
+#include "client_area.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -100,8 +101,7 @@ void JournalKeeper::stored()
     // Serialised here, written on the writer's thread: typing never waits.
     std::vector<album::Photo> photos(album_.photos().begin(), album_.photos().end());
     if (commentBox_)
-        photos[static_cast<std::size_t>(album_.currentIndex())].comment =
-            commentBox_->toPlainText();
+        photos[static_cast<std::size_t>(album_.currentIndex())].comment = commentText(*commentBox_);
     journal_.keep(photos);
 }
 

@@ -33,6 +33,9 @@ namespace {
 using album::errorTitle;
 using album::messageTitle;
 
+// How soon the journal's question tries again when another box is open.
+constexpr int askAgainMs = 250;
+
 const QString noPhotosText = QStringLiteral("先に、画像ファイルを指定して下さい");
 const QString noEarlierText = QStringLiteral("これより前の画像ファイルはありません");
 const QString noLaterText = QStringLiteral("これより次の画像ファイルはありません");
@@ -297,15 +300,39 @@ void MainWindow::askAboutJournalWhenShown()
         this,
         [this] {
             restoreAsked_ = false;
-            // Never on top of another box: where the window opens one on the
-            // way, it asks again after it.
-            if (!journal_.pendingWhenShown() || !isVisible() || !pictureFinal_ ||
-                QApplication::activeModalWidget())
+            if (!journal_.pendingWhenShown() || !isVisible() || !pictureFinal_)
                 return;
-            if (journal_.tellWhenShown())
-                showCurrentData();
+            // Never on top of another box: asked once that one is closed.
+            if (QApplication::activeModalWidget()) {
+                QTimer::singleShot(askAgainMs, this, [this] { askAboutJournalWhenShown(); });
+                return;
+            }
+            answerJournalNow();
         },
         Qt::QueuedConnection);
+}
+
+// The journal's question (or its note), at once: before a command acts on
+// what the journal would give back (a move, a choice, a rename, an export).
+// What was typed into the comment box before the answer stays, after what
+// the journal gives back to the photo.
+void MainWindow::answerJournalNow()
+{
+    // Asked only of a window on the screen, in front of which it comes.
+    if (!journal_.pendingWhenShown() || !isVisible())
+        return;
+    const QString typed = commentText(*controls_.commentEdit);
+    const bool edited = typed != album_.current().comment;
+    if (!journal_.tellWhenShown())
+        return;
+    if (edited) {
+        const QString restored = album_.current().comment;
+        album_.storeCurrent(
+            restored.isEmpty() || restored == typed ? typed : restored + QLatin1Char('\n') + typed,
+            album_.current().included);
+        journal_.stored();
+    }
+    showCurrentData();
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -442,8 +469,9 @@ std::vector<QString> MainWindow::neighbourPaths() const
 
 void MainWindow::storeShownPhoto()
 {
+    answerJournalNow();
     // Neither choice selected counts as left out.
-    album_.storeCurrent(controls_.commentEdit->toPlainText(), controls_.includeButton->isChecked());
+    album_.storeCurrent(commentText(*controls_.commentEdit), controls_.includeButton->isChecked());
     journal_.stored();
 }
 
@@ -460,6 +488,10 @@ void MainWindow::lockCommentWhenLeftOut()
 
 void MainWindow::setIncluded()
 {
+    // The choice just made holds over what the journal gives back.
+    const bool included = controls_.includeButton->isChecked();
+    answerJournalNow();
+    (included ? controls_.includeButton : controls_.leaveOutButton)->setChecked(true);
     storeShownPhoto();
     lockCommentWhenLeftOut();
 }
@@ -518,6 +550,8 @@ void MainWindow::exportAlbum()
 void MainWindow::lowerCaseFileNames()
 {
     const QScopedValueRollback busy(busy_, true);
+    // The journal knows the photos by their names so far.
+    answerJournalNow();
     pictures_.forget(); // prepared under the old names
     // What was typed into the comment box stays there, not yet stored.
     const std::optional<QString> notRenamed = album_.lowerCaseFileNames();

@@ -80,6 +80,7 @@ private:
     void showOpenResult(const album::WorkFolder& folder, album::Album::OpenResult result);
     void move(const std::function<void()>& step);
     void askAboutJournalWhenShown();
+    void answerJournalNow();
     void showCurrentPhoto();
     // The shown photo's name, date, comment and choice, without its picture.
     void showCurrentData();

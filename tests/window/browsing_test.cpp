@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -186,6 +187,21 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"previous_with_one_photo", 1, 0, previous, 0, noEarlier},
                       MoveCase{"next_with_one_photo", 1, 0, next, 0, noLater}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The comment is stored as it stands in the box: a no-break space, a line
+// separator and a tab stay themselves; each line break is a line feed.
+TEST_F(WindowTest, StoresTheCommentCharacterForCharacter)
+{
+    writePhotos({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    startWith("a.jpg");
+    const QString pasted = QStringLiteral("a\u00A0b\u2028c\td");
+    ui->commentEdit->insertPlainText(pasted);
+    ui->commentEdit->setFocus();
+    QTest::keyClick(ui->commentEdit, Qt::Key_Return);
+    QTest::keyClicks(ui->commentEdit, QStringLiteral("e"));
+    ui->nextButton->click();
+    EXPECT_EQ(album.at(0).comment, pasted + QStringLiteral("\ne"));
+}
 
 TEST_F(WindowTest, LastOfAFullAlbumIsPlace200)
 {

@@ -8,12 +8,15 @@
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -267,6 +270,117 @@ TEST_F(JournalWindowTest, OpeningAnotherFolderKeepsWhatWasTyped)
         return journalHolds({{QStringLiteral("a.jpg"), QStringLiteral("typed"), true}});
     }));
     EXPECT_TRUE(dialogs.questions.empty());
+}
+
+// The first picture still on its way, so the question has not come: a
+// command asks it first, for the journal knows the photos by the names they
+// had, and what it gives back goes into the page.
+struct EarlyCommandCase
+{
+    const char* what;
+    std::function<void(const WindowControls&)> command;
+    std::function<void(const album::Album&, const TestFolder& photos)> check;
+};
+
+void PrintTo(const EarlyCommandCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class EarlyCommand : public JournalWindowTest,
+                     public ::testing::WithParamInterface<EarlyCommandCase>
+{
+};
+
+TEST_P(EarlyCommand, AsksTheQuestionFirst)
+{
+    photos.writeJpeg("D.JPG", localTime(2004, 5, 16, 13));
+    program.write("def_list.txt", "");
+    startWith("a.jpg");
+    annotate(0, QStringLiteral("赤い"), true);
+    annotate(3, QStringLiteral("upper"), false);
+    ui->exitAction->trigger();
+    window.reset();
+
+    decoder.hold(QStringLiteral("a.jpg"));
+    open(photoPath("a.jpg"));
+    showWindow();
+    ASSERT_TRUE(dialogs.questions.empty());
+    dialogs.questionAnswers.push_back(true);
+    GetParam().command(*ui);
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    GetParam().check(album, photos);
+    decoder.letGo();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, EarlyCommand,
+    ::testing::Values(
+        EarlyCommandCase{"renaming", [](const WindowControls& ui) { ui.lowerCaseButton->click(); },
+                         [](const album::Album& album, const TestFolder&) {
+                             EXPECT_EQ(album.at(3).fileName, QStringLiteral("d.jpg"));
+                             EXPECT_EQ(album.at(3).comment, QStringLiteral("upper"));
+                             EXPECT_FALSE(album.at(3).included);
+                         }},
+        EarlyCommandCase{
+            "exporting", [](const WindowControls& ui) { ui.exportButton->click(); },
+            [](const album::Album&, const TestFolder& photos) {
+                EXPECT_TRUE(std::filesystem::exists(photos.path() / "showcase" / "a.jpg"));
+                EXPECT_FALSE(std::filesystem::exists(photos.path() / "showcase" / "D.JPG"));
+            }},
+        EarlyCommandCase{"moving on", [](const WindowControls& ui) { ui.nextButton->click(); },
+                         [](const album::Album& album, const TestFolder&) {
+                             EXPECT_EQ(album.currentIndex(), 1);
+                             EXPECT_EQ(album.at(0).comment, QStringLiteral("赤い"));
+                         }},
+        // The choice just made holds over the journal's.
+        EarlyCommandCase{"leaving the photo out",
+                         [](const WindowControls& ui) { ui.leaveOutButton->click(); },
+                         [](const album::Album& album, const TestFolder&) {
+                             EXPECT_EQ(album.at(0).comment, QStringLiteral("赤い"));
+                             EXPECT_FALSE(album.at(0).included);
+                             EXPECT_FALSE(album.at(3).included);
+                         }}),
+    CaseName());
+
+// Typed into the first photo's comment before the question: Yes gives the
+// journal's comment back and keeps the typing after it.
+TEST_F(JournalWindowTest, TypingBeforeTheQuestionStaysAfterWhatIsGivenBack)
+{
+    firstRun();
+    decoder.hold(QStringLiteral("a.jpg"));
+    open(photoPath("a.jpg"));
+    showWindow();
+    typeComment(QStringLiteral("typed"));
+    dialogs.questionAnswers.push_back(true);
+    decoder.letGo();
+    ASSERT_TRUE(waitUntil([this] { return dialogs.questions.size() == 1; }));
+    QCoreApplication::processEvents();
+    const QString both = firstRunEntries[0].comment + QStringLiteral("\ntyped");
+    EXPECT_EQ(ui->commentEdit->toPlainText(), both);
+    EXPECT_EQ(album.at(0).comment, both);
+    EXPECT_FALSE(album.at(1).included);
+}
+
+// The first picture came while another box was open: the question comes
+// once that box is closed, not only at the next move.
+TEST_F(JournalWindowTest, TheQuestionComesOnceABoxOpenWhenThePictureCameIsClosed)
+{
+    firstRun();
+    decoder.hold(QStringLiteral("a.jpg"));
+    open(photoPath("a.jpg"));
+    showWindow();
+    QDialog box(window.get());
+    box.setModal(true);
+    box.show();
+    dialogs.questionAnswers.push_back(true);
+    decoder.letGo();
+    window->waitForShownPicture();
+    QTest::qWait(600);
+    EXPECT_TRUE(dialogs.questions.empty()) << "asked on top of the box";
+    box.close();
+    EXPECT_TRUE(waitUntil([this] { return dialogs.questions.size() == 1; }));
+    EXPECT_EQ(album.at(0).comment, firstRunEntries[0].comment);
 }
 
 TEST_F(JournalWindowTest, RenamingCarriesTheNames)
