@@ -20,11 +20,10 @@ QString folderOrRoot(const QString& folder)
     return folder.isEmpty() ? QString(separator) : folder;
 }
 
-// `relative` below the folder `here`, without the steps that stay where they
-// are ("./").
-QString below(const QString& here, const QString& relative)
+// `path` without the steps that stay where they are ("./"), which the
+// system may leave in a path made absolute.
+QString withoutStaySteps(QString path)
 {
-    QString path = here.endsWith(separator) ? here + relative : here + separator + relative;
     const QString stay = QString(separator) + QLatin1Char('.') + separator;
     while (path.contains(stay))
         path.replace(stay, QString(separator));
@@ -66,11 +65,11 @@ std::optional<WorkFolder> folderFromCommandLine(const QString& commandLine)
     // A relative path names a file below the current directory, which the
     // program leaves once it has read its command line: from here on the
     // folder is held, and shown, by its full path.
+    // (Windows takes ".." there as the folder above; POSIX systems through a
+    // link, as they find it.)
     if (const std::filesystem::path typed = platform::toPath(commandLine);
-        commandLine.contains(separator) && !typed.has_root_name() && !typed.has_root_directory()) {
-        if (const QString here = platform::currentDirectory(); !here.isEmpty())
-            return folderFromCommandLine(below(here, commandLine));
-    }
+        commandLine.contains(separator) && !typed.has_root_name() && !typed.has_root_directory())
+        return folderFromCommandLine(withoutStaySteps(platform::absoluteFolder(commandLine)));
 
     // A network share ("\\server\share" on Windows) is named as a whole.
     qsizetype p = commandLine.indexOf(separator, platform::pathRootLength(commandLine));

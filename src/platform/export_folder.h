@@ -20,6 +20,14 @@ namespace platform {
 // system's limit on name lengths. Only a complete copy gets the photo's name.
 inline const QString partialCopySuffix = QStringLiteral(".miramido-partial");
 
+// The end of the temporary name of the `clash`th copy whose photo's name,
+// cut to the limit, is the same as an earlier one's: "~2.miramido-partial"
+// for the second, the suffix alone for the first.
+inline QString partialCopyEnding(int clash)
+{
+    return clash <= 1 ? partialCopySuffix : QStringLiteral("~%1").arg(clash) + partialCopySuffix;
+}
+
 // Bytes of the same length that a copy writes over its source's at `offset`.
 struct Patch
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -17,6 +18,21 @@ template <class Name> struct UnnamedCopy
     Name partial;
     Name name;
 };
+
+// The temporary name of the next copy: `nameFor(1)`, or `nameFor(2)` and on
+// where a copy that waits has that one already. A photo's name cut short
+// to fit beside the temporary's ending may begin as another's does.
+template <class Name, class NameFor>
+Name freePartialName(const std::vector<UnnamedCopy<Name>>& waiting, NameFor nameFor)
+{
+    for (int clash = 1;; ++clash) {
+        Name partial = nameFor(clash);
+        if (std::none_of(waiting.begin(), waiting.end(), [&partial](const UnnamedCopy<Name>& copy) {
+                return copy.partial == partial;
+            }))
+            return partial;
+    }
+}
 
 // Removes a temporary being written, through `remove`, unless it was kept:
 // a copy that stops half way (disk full) leaves nothing behind. The

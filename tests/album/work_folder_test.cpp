@@ -231,7 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
          CommandLineCase{"relative with steps that stay", "././Photos/./Sub/a.jpg", ".",
                          Dirs{"{R}/Photos/Sub", "{R}/Photos/Sub"}},
          CommandLineCase{"relative upwards", "../Photos/a.jpg", "my photos",
-                         Dirs{"{R}/my photos/../Photos", "{R}/my photos/../Photos"}},
+                         Dirs{"{R}/my photos/../Photos", "{R}/my photos/../Photos"},
+                         Systems::Posix},
+         CommandLineCase{"relative upwards", "../Photos/a.jpg", "my photos",
+                         Dirs{"{R}/Photos", "{R}/Photos"}, Systems::Windows},
          // Where case is ignored, each folder is shown as stored; the drive,
          // never looked up, as typed.
          CommandLineCase{"folder in another case", "{r}/photos/a.jpg", ".",

@@ -126,3 +126,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedCopyIn,
                          CaseName());
 
 } // namespace
+
+namespace {
+
+// Two photos whose long names begin alike: cut to fit beside the temporary's
+// ending, their temporary names would be the same.
+TEST(ExportFolder, PhotosWhoseLongNamesBeginAlikeGetACopyEach)
+{
+    TestFolder folder;
+    const std::string stem(240, 'A');
+    const std::string first = stem + "1.jpg";
+    const std::string second = stem + "2.jpg";
+    folder.write(first, "one");
+    folder.write(second, "two");
+    folder.enter();
+
+    platform::ExportFolder out(QStringLiteral("out"));
+    for (const std::string& name : {first, second})
+        out.copyIn(QString::fromStdString(name), QString::fromStdString(name));
+    out.nameCopies();
+
+    EXPECT_EQ(folder.read("out/" + first), "one");
+    EXPECT_EQ(folder.read("out/" + second), "two");
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(folder.path() / "out"), fs::directory_iterator()), 2);
+}
+
+} // namespace

@@ -117,11 +117,11 @@ void copyBytes(int in, int out, const std::string& from, const std::string& to)
     }
 }
 
-// The temporary name of the copy of `name`, within the longest name a
-// folder takes, cut where a character begins.
-std::string partialName(const std::string& name)
+// The temporary name of the copy of `name` with the ending of `clash`,
+// within the longest name a folder takes, cut where a character begins.
+std::string partialName(const std::string& name, int clash)
 {
-    const std::string suffix = nameToNative(partialCopySuffix);
+    const std::string suffix = nameToNative(partialCopyEnding(clash));
     std::size_t keep = std::min(name.size(), std::size_t{NAME_MAX} - suffix.size());
     while (keep > 0 && keep < name.size() &&
            (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
@@ -163,7 +163,8 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
     checkInPlace();
     const std::string from = nameToNative(source);
     const std::string copyName = nameToNative(name);
-    const std::string partial = partialName(copyName);
+    const std::string partial = freePartialName(
+        handle_->unnamed, [&copyName](int clash) { return partialName(copyName, clash); });
     const int folder = handle_->fd.get();
     // Non-blocking: a named pipe in a photo's place must not hang the export.
     const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));

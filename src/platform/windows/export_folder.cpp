@@ -24,14 +24,15 @@ constexpr DWORD everyoneMayShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHA
 // The longest name a folder takes, in UTF-16 units.
 constexpr qsizetype longestName = 255;
 
-// The temporary name of the copy of `name`, within the longest name a
-// folder takes, cut where a character begins.
-QString partialName(const QString& name)
+// The temporary name of the copy of `name` with the ending of `clash`,
+// within the longest name a folder takes, cut where a character begins.
+QString partialName(const QString& name, int clash)
 {
-    qsizetype keep = std::min(name.size(), longestName - partialCopySuffix.size());
+    const QString ending = partialCopyEnding(clash);
+    qsizetype keep = std::min(name.size(), longestName - ending.size());
     if (keep > 0 && keep < name.size() && name[keep].isLowSurrogate())
         --keep;
-    return name.left(keep) + partialCopySuffix;
+    return name.left(keep) + ending;
 }
 
 // A sync client (OneDrive in the Pictures folder) or a virus scanner may
@@ -202,7 +203,8 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
                        },
                        static_cast<std::uint64_t>(size.QuadPart))
                  : std::nullopt;
-    const QString partial = handle_->inside(partialName(name));
+    const QString partial = freePartialName(
+        handle_->unnamed, [&](int clash) { return handle_->inside(partialName(name, clash)); });
     if (head) {
         copyWithHead(in.get(), *head, source, partial, wait);
     } else {
