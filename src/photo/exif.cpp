@@ -13,25 +13,15 @@ constexpr std::uint32_t thumbnailLengthTag = 0x0202;
 // The JPEG of the thumbnail's IFD, the second of the chain.
 QByteArray thumbnailOf(const Tiff& tiff)
 {
-    const std::uint32_t first = tiff.firstIfd();
-    const std::uint32_t second = Ifd(tiff, first).next(tiff);
-    // A chain that loops back would only name the first again.
-    if (second == 0 || second == first)
+    const auto place = thumbnailPlace(tiff);
+    if (!place)
         return {};
-    const Ifd ifd(tiff, second);
-    const auto offsetEntry = ifd.find(tiff, thumbnailOffsetTag);
-    const auto lengthEntry = ifd.find(tiff, thumbnailLengthTag);
-    if (!offsetEntry || !lengthEntry)
-        return {};
-    const auto offset = tiff.value(*offsetEntry);
-    const auto length = tiff.value(*lengthEntry);
-    if (!offset || !length || *length < 4)
-        return {};
-    const std::span<const std::uint8_t> jpeg = tiff.bytes(*offset, *length);
-    if (jpeg[0] != 0xFF || jpeg[1] != 0xD8)
-        return {};
+    const std::span<const std::uint8_t> jpeg = tiff.bytes(place->first, place->second);
     return {reinterpret_cast<const char*>(jpeg.data()), static_cast<qsizetype>(jpeg.size())};
 }
+
+// How far into a payload stray bytes may put the name.
+constexpr std::size_t strayBytes = 16;
 
 } // namespace
 
@@ -39,6 +29,37 @@ bool isExif(std::span<const std::uint8_t> payload)
 {
     return payload.size() >= exifName.size() &&
            std::equal(exifName.begin(), exifName.begin() + 5, payload.begin());
+}
+
+bool isExifAfterStrayBytes(std::span<const std::uint8_t> payload)
+{
+    if (isExif(payload))
+        return false;
+    const auto start = payload.first(std::min(payload.size(), strayBytes + exifName.size()));
+    return std::search(start.begin(), start.end(), exifName.begin(), exifName.begin() + 5) !=
+           start.end();
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> thumbnailPlace(const Tiff& tiff)
+{
+    const std::uint32_t first = tiff.firstIfd();
+    const std::uint32_t second = Ifd(tiff, first).next(tiff);
+    // A chain that loops back would only name the first again.
+    if (second == 0 || second == first)
+        return std::nullopt;
+    const Ifd ifd(tiff, second);
+    const auto offsetEntry = ifd.find(tiff, thumbnailOffsetTag);
+    const auto lengthEntry = ifd.find(tiff, thumbnailLengthTag);
+    if (!offsetEntry || !lengthEntry)
+        return std::nullopt;
+    const auto offset = tiff.value(*offsetEntry);
+    const auto length = tiff.value(*lengthEntry);
+    if (!offset || !length || *length < 4)
+        return std::nullopt;
+    const std::span<const std::uint8_t> jpeg = tiff.bytes(*offset, *length);
+    if (jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        return std::nullopt;
+    return std::pair<std::size_t, std::size_t>{*offset, *length};
 }
 
 std::optional<int> orientationOf(const Tiff& tiff)

@@ -27,6 +27,9 @@ SegmentKind kindOf(std::uint8_t marker, std::string_view payload)
         return SegmentKind::Xmp;
     if (payload.starts_with(extendedXmpHeader))
         return SegmentKind::ExtendedXmp;
+    if (isExifAfterStrayBytes(
+            {reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()}))
+        return SegmentKind::StrayExif;
     return SegmentKind::Other;
 }
 

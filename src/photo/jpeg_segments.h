@@ -36,6 +36,7 @@ enum class SegmentKind
     ExtendedXmp,
     Photoshop, // IPTC among its resources
     Mpf,       // the index of the pictures after the first
+    StrayExif, // EXIF after stray bytes, which only some tools find
 };
 
 struct Segment

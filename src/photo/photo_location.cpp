@@ -32,11 +32,39 @@ std::vector<std::uint8_t> headWithoutMetadata(Bytes head, const std::vector<Segm
     return bytes;
 }
 
-// Takes every position out of the metadata segments of `head`, and every
-// place out of its XMP, in place; notes the first orientation found on the
-// way. Throws Unreadable.
+// Thumbnails inside thumbnails that are looked into.
+constexpr int deepestThumbnail = 4;
+
 bool removeLocationInPlace(MutableBytes head, const std::vector<Segment>& segments,
-                           std::optional<std::uint16_t>& orientation)
+                           std::optional<std::uint16_t>& orientation, int depth = 0);
+
+// Takes every position out of the JPEG of the EXIF thumbnail in `exif`, the
+// TIFF structure of an EXIF block, in place: a camera may give it EXIF of its
+// own. Throws Unreadable.
+bool removeThumbnailLocation(MutableBytes exif, int depth)
+{
+    std::optional<std::pair<std::size_t, std::size_t>> place;
+    try {
+        place = thumbnailPlace(Tiff(exif));
+    } catch (const Unreadable&) {
+        // A thumbnail that runs past its block (a camera's slip) is no JPEG
+        // that anyone reads whole.
+    }
+    if (!place)
+        return false;
+    if (depth == deepestThumbnail)
+        throw Unreadable{};
+    const MutableBytes thumbnail = exif.subspan(place->first, place->second);
+    std::optional<std::uint16_t> unused;
+    return removeLocationInPlace(thumbnail, walkSegments(thumbnail).segments, unused, depth + 1);
+}
+
+// Takes every position out of the metadata segments of `head` (its EXIF
+// thumbnail's included), and every place out of its XMP, in place; notes the
+// first orientation found on the way. Throws Unreadable, also for EXIF after
+// stray bytes, which is left out with the rest.
+bool removeLocationInPlace(MutableBytes head, const std::vector<Segment>& segments,
+                           std::optional<std::uint16_t>& orientation, int depth)
 {
     bool edited = false;
     for (const Segment& segment : segments) {
@@ -49,8 +77,11 @@ bool removeLocationInPlace(MutableBytes head, const std::vector<Segment>& segmen
             if (!orientation)
                 orientation = orientationIn(body(exifName.size()));
             edited = removeExifGps(body(exifName.size())) || edited;
+            edited = removeThumbnailLocation(body(exifName.size()), depth) || edited;
         } else if (segment.kind == SegmentKind::Xmp) {
             edited = blankXmpLocation(body(xmpHeader.size())) || edited;
+        } else if (segment.kind == SegmentKind::StrayExif) {
+            throw Unreadable{};
         }
     }
     return blankExtendedXmpLocation(head, segments) || edited;

@@ -22,7 +22,9 @@ QByteArray exifSegment(const Exif& exif)
     const int exifIfd = tiff.ifd();
     const int gps = exif.gps == GpsPointer::None ? -1 : tiff.ifd();
     const int ifd1 = tiff.ifd();
-    const QByteArray thumbnail = encodeImage(redLeftBlueRight(16, 8));
+    QByteArray thumbnail = encodeImage(redLeftBlueRight(16, 8));
+    if (exif.thumbnailPosition)
+        thumbnail = afterStart(thumbnail, exifSegment({.bigEndian = exif.bigEndian}));
     const int thumbnailData = tiff.blob(thumbnail);
 
     tiff.ascii(ifd0, 0x0110, model);

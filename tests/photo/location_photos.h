@@ -72,6 +72,8 @@ struct Exif
 {
     bool bigEndian = false;
     GpsPointer gps = GpsPointer::Ifd0;
+    // The thumbnail's JPEG has EXIF of its own, with a position.
+    bool thumbnailPosition = false;
 };
 
 QByteArray exifSegment(const Exif& exif);

@@ -150,6 +150,22 @@ INSTANTIATE_TEST_SUITE_P(
              return photo(filler + filler + filler + exifSegment({.bigEndian = true}));
          },
          Kept::AllButPosition},
+        // A camera's thumbnail with EXIF of its own.
+        {"a position in the thumbnail's own exif",
+         [](const TestFolder&) {
+             return photo(exifSegment({.gps = GpsPointer::None, .thumbnailPosition = true}));
+         },
+         Kept::AllButPosition},
+        // A few stray bytes before the name: no browser reads that block,
+        // tools that read positions do. It goes with the rest; the
+        // orientation stays.
+        {"exif with a position after stray bytes",
+         [](const TestFolder&) {
+             const QByteArray stray = exifSegment({}).mid(4);
+             return photo(exifSegment({.gps = GpsPointer::None}) +
+                          segment(0xE1, QByteArray("\0\x01", 2) + stray));
+         },
+         Kept::OrientationOnly},
         {"no exif at all", [](const TestFolder&) { return photo({}); }, Kept::Everything},
         {"not a jpeg", [](const TestFolder&) { return QByteArray("not a photo"); },
          Kept::Everything},
