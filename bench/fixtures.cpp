@@ -164,7 +164,21 @@ std::filesystem::path makeHugeFolder()
     std::fprintf(stderr, "Making a progressive photo of %dx%d in %s ...\n", hugeSide, hugeSide,
                  folder.c_str());
     writePhoto(folder / photoName(0), 6, QSize(640, 480));
-    writeHugeProgressivePhoto(folder / photoName(1), QSize(hugeSide, hugeSide));
+    writeLargePhoto(folder / photoName(1), QSize(hugeSide, hugeSide), Scans::Progressive);
+    writePhoto(folder / photoName(2), 7, QSize(640, 480));
+    dateInNameOrder(folder, 3);
+    ::sync();
+    return folder;
+}
+
+std::filesystem::path makePanoramaFolder()
+{
+    const auto folder = root()->path() / "panorama";
+    std::filesystem::create_directory(folder);
+    std::fprintf(stderr, "Making a panorama of %dx%d, turned on its side, in %s ...\n",
+                 panoramaSize.width(), panoramaSize.height(), folder.c_str());
+    writePhoto(folder / photoName(0), 6, QSize(640, 480));
+    writeLargePhoto(folder / photoName(1), panoramaSize, Scans::One, 6);
     writePhoto(folder / photoName(2), 7, QSize(640, 480));
     dateInNameOrder(folder, 3);
     ::sync();
@@ -273,6 +287,12 @@ const std::filesystem::path& Fixtures::profileFolder()
 const std::filesystem::path& Fixtures::hugeFolder()
 {
     static const std::filesystem::path folder = makeHugeFolder();
+    return folder;
+}
+
+const std::filesystem::path& Fixtures::panoramaFolder()
+{
+    static const std::filesystem::path folder = makePanoramaFolder();
     return folder;
 }
 

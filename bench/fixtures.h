@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -34,6 +35,8 @@ struct Fixtures
     // A small photo, a progressive one of hugeSize and another small one,
     // named and dated in that order.
     static const std::filesystem::path& hugeFolder();
+    // The panorama between two photos of a usual size.
+    static const std::filesystem::path& panoramaFolder();
     // The same 201 photos (hard links) among 20,000 other files.
     static const std::filesystem::path& scanFolder();
     // A scratch folder for reference copies.
@@ -46,6 +49,9 @@ inline constexpr int otherFileCount = 20000;
 inline const std::string firstPhotoName = "DSC00000.JPG";
 inline const std::string secondPhotoName = "DSC00001.JPG";
 inline constexpr int hugeSide = 15000;
+// A panorama far wider than high: even its eighth would not cover the box's
+// other side once it is turned.
+inline constexpr QSize panoramaSize(65500, 1278);
 
 // One line of the summary: `ours` against `reference`, both seconds (or
 // bytes) measured in the same run.

@@ -154,17 +154,43 @@ void BM_MemoryHugePhoto(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryHugePhoto)->Iterations(1)->Unit(benchmark::kSecond);
 
+// A panorama of 65500x1278 turned on its side: even its eighth would not
+// cover the box's width, so it is decoded whole and reduced as its rows come.
+void BM_MemoryPanorama(benchmark::State& state)
+{
+    constexpr double limit = 150.0 * 1048576;
+    const OverIdle showing =
+        runOverIdle(state, QStringLiteral("panorama"), Fixtures::panoramaFolder() / firstPhotoName);
+    if (!showing.ran(2)) {
+        state.SkipWithError("a child process failed");
+        return;
+    }
+    const double difference = showing.differenceBytes();
+    const double ratio = difference / limit;
+    state.counters["idle_MB"] = showing.idleMb();
+    state.counters["panorama_MB"] = showing.measuredMb();
+    recordFigure({printed("8b. Memory: peak showing a %dx%d panorama turned on its side, more "
+                          "than idle",
+                          panoramaSize.width(), panoramaSize.height()),
+                  printed("%.2fx 150 MB", ratio), ratio, "under 150 MB", true, ratio < 1.0,
+                  printed("peak %.1f MB showing it, %.1f MB idle: %.1f MB more",
+                          showing.measuredMb(), showing.idleMb(), difference / 1048576)});
+}
+BENCHMARK(BM_MemoryPanorama)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 
 int memoryChild(int argc, char* argv[])
 {
-    // argv: program, flag, "idle", "browse" or "huge", a photo of the folder;
-    // for "huge", the photo before the one past the largest shown.
+    // argv: program, flag, "idle", "browse", "huge" or "panorama", a photo of
+    // the folder; for "huge" and "panorama", the photo before the one meant.
     if (argc != 4)
         return 2;
     const std::string_view mode = argv[2];
     const bool idle = mode == "idle";
     const bool huge = mode == "huge";
+    // Met on a move too, and shown.
+    const bool panorama = mode == "panorama";
     const QString photo = QString::fromLocal8Bit(argv[3]);
     QApplication app(argc, argv);
     BenchDialogs dialogs;
@@ -175,7 +201,7 @@ int memoryChild(int argc, char* argv[])
     QApplication::processEvents();
     const WindowControls ui(window);
     int shown = 0;
-    if (huge && photoAlbum.count() > 0) {
+    if ((huge || panorama) && photoAlbum.count() > 0) {
         window.waitForShownPicture();
         ui.nextButton->click();
         window.waitForShownPicture();

@@ -1,5 +1,7 @@
 #include "photo_maker.h"
 
+#include "photo/location_edits.h"
+
 #include <QImage>
 #include <QImageWriter>
 #include <algorithm>
@@ -85,7 +87,7 @@ void writePhoto(const std::filesystem::path& path, std::uint32_t seed, QSize siz
                                  writer.errorString().toStdString());
 }
 
-void writeHugeProgressivePhoto(const std::filesystem::path& path, QSize size)
+void writeLargePhoto(const std::filesystem::path& path, QSize size, Scans scans, int orientation)
 {
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file)
@@ -108,8 +110,16 @@ void writeHugeProgressivePhoto(const std::filesystem::path& path, QSize size)
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 80, TRUE);
-    jpeg_simple_progression(&info);
+    if (scans == Scans::Progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
+    if (orientation != 1) {
+        // The segment without its marker and length, which libjpeg writes.
+        const std::vector<std::uint8_t> exif =
+            photo::orientationSegment(static_cast<std::uint16_t>(orientation));
+        jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data() + 4,
+                          static_cast<unsigned int>(exif.size() - 4));
+    }
     while (info.next_scanline < info.image_height) {
         const std::size_t shift = 3 * ((info.next_scanline * 7u) % width);
         unsigned char* row = noise.data() + shift;

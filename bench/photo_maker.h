@@ -22,10 +22,12 @@ enum class Scans
 void writePhoto(const std::filesystem::path& path, std::uint32_t seed, QSize size = photoSize,
                 int noise = 8, int quality = 92, Scans scans = Scans::One);
 
-// Writes a progressive JPEG of `size`, far larger than a camera's, row by
-// row: one noisy row repeated, shifted a little on each row. libjpeg holds
-// the whole picture's coefficients while it writes the scans (about 1.5
-// samples a pixel, two bytes a sample).
-void writeHugeProgressivePhoto(const std::filesystem::path& path, QSize size);
+// Writes a JPEG of `size`, far larger than a camera's or of a panorama's
+// shape, row by row: one noisy row repeated, shifted a little on each row,
+// with an EXIF orientation other than 1 where one is given. For a
+// progressive one, libjpeg holds the whole picture's coefficients while it
+// writes the scans (about 1.5 samples a pixel, two bytes a sample).
+void writeLargePhoto(const std::filesystem::path& path, QSize size, Scans scans,
+                     int orientation = 1);
 
 } // namespace bench
