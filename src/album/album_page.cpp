@@ -29,6 +29,14 @@ bool isControl(QChar ch)
     return ch.unicode() < 0x20 || ch.unicode() == 0x7F;
 }
 
+// A control of the range after ASCII's (a name read twice as the wrong
+// encoding holds them). HTML reads its numeric reference as another
+// character (&#133; as "…"), so a page can say it only in an address.
+bool isHighControl(QChar ch)
+{
+    return ch.unicode() >= 0x80 && ch.unicode() <= 0x9F;
+}
+
 bool isPairAt(const QString& text, qsizetype i)
 {
     return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
@@ -60,13 +68,19 @@ QString sourceText(QChar ch)
     // a name before ":" as a scheme, and drops tabs and line breaks.
     if (ch == u'%' || ch == u'#' || ch == u'?' || ch == u'\\' || ch == u':' || isControl(ch))
         return percentByte(ch.unicode());
+    if (isHighControl(ch)) {
+        QString encoded;
+        for (const char byte : QString(ch).toUtf8())
+            encoded += percentByte(static_cast<unsigned char>(byte));
+        return encoded;
+    }
     return withMarkupEscaped(ch);
 }
 
 // How a name is written as the image's alternative text.
 QString alternativeText(QChar ch)
 {
-    if (platform::escapedByte(ch.unicode()) >= 0)
+    if (platform::escapedByte(ch.unicode()) >= 0 || isHighControl(ch))
         return QChar(QChar::ReplacementCharacter);
     // A line end inside a name must not end the row.
     if (isControl(ch))

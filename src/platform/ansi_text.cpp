@@ -24,8 +24,12 @@ QByteArray toAnsi(const QString& text)
         if (const auto bytes = encoder.encode(QStringView(text).mid(i, length))) {
             out += *bytes;
         } else {
-            const char32_t codePoint =
+            char32_t codePoint =
                 pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+            // HTML reads a reference to a control after ASCII's as another
+            // character (&#133; as "…"): none of them reads as itself.
+            if (codePoint >= 0x80 && codePoint <= 0x9F)
+                codePoint = QChar::ReplacementCharacter;
             out += "&#" + QByteArray::number(static_cast<uint>(codePoint)) + ';';
         }
         i += length;

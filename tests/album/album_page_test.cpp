@@ -288,6 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"<x>.jpg", 5, 16, 9, 2, "", 0},
               {"say \"hi\".jpg", 5, 16, 9, 3, "", 0},
               {"100%#1?.jpg", 5, 16, 9, 4, "", 0},
+              {"nel\u0085.jpg", 5, 16, 9, 4, "euro\u0080", 0},
               {"my photo 日本.jpg", 5, 16, 9, 5, "", 0}},
              "名前",
              {},
@@ -323,6 +324,13 @@ INSTANTIATE_TEST_SUITE_P(
              "VSPACE=\"5\"><BR>\r\n"
              "09:04 \r\n"
              "<BR>\r\n"
+             "<BR>\r\n"
+             // A control after ASCII's: by its bytes in the address, as U+FFFD
+             // in text, where HTML would read its reference as another.
+             "<IMG SRC=\"nel%C2%85.jpg\" ALT=\"nel&#65533;.jpg\" WIDTH=\"640\" HEIGHT=\"480\" "
+             "VSPACE=\"5\"><BR>\r\n"
+             "09:04 \r\n"
+             "euro&#65533;<BR>\r\n"
              "<BR>\r\n"
              "<IMG SRC=\"my photo 日本.jpg\" ALT=\"my photo 日本.jpg\" WIDTH=\"640\" "
              "HEIGHT=\"480\" VSPACE=\"5\"><BR>\r\n"
