@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/native_names.h"
 
+#include <QDir>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,7 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(line.startsWith(QLatin1Char('/')), "the root only for a path from the root");
         return 0;
     }
-    check(line.startsWith(work + QLatin1Char('/')), "the folder is the line's own");
-    check(album::hasJpegExtension(line.mid(work.size() + 1)), "the rest names a JPEG");
+    if (line.startsWith(QLatin1Char('/')))
+        check(line.startsWith(work + QLatin1Char('/')), "the folder is the line's own, as typed");
+    else
+        check(QDir::cleanPath(work) ==
+                  QDir::cleanPath(platform::currentDirectory() + QLatin1Char('/') +
+                                  line.left(line.lastIndexOf(QLatin1Char('/')))),
+              "a relative line's folder is below the current directory");
+    check(album::hasJpegExtension(line.mid(line.lastIndexOf(QLatin1Char('/')) + 1)),
+          "the rest names a JPEG");
     return 0;
 }
