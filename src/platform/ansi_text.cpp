@@ -27,8 +27,15 @@ QByteArray toAnsi(const QString& text)
             char32_t codePoint =
                 pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
             // HTML reads a reference to a control after ASCII's as another
-            // character (&#133; as "…"): none of them reads as itself.
-            if (codePoint >= 0x80 && codePoint <= 0x9F)
+            // character (&#133; as "…"). Shift_JIS reads the byte 0x80 as the
+            // first of them, as Windows writes it; the others have no form
+            // that reads as themselves.
+            if (codePoint == 0x80) {
+                out += '\x80';
+                i += length;
+                continue;
+            }
+            if (codePoint > 0x80 && codePoint <= 0x9F)
                 codePoint = QChar::ReplacementCharacter;
             out += "&#" + QByteArray::number(static_cast<uint>(codePoint)) + ';';
         }

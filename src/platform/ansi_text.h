@@ -13,8 +13,9 @@ namespace platform {
 // Text for files goes out in the system's ANSI code page: CP932 (Shift_JIS),
 // as the page declares. A character that CP932 cannot carry becomes an HTML
 // numeric character reference (&#NNNNN;), so nothing is lost; but for the
-// controls U+0080 to U+009F, whose references HTML reads as other
-// characters: each is U+FFFD's.
+// controls U+0081 to U+009F, whose references HTML reads as other
+// characters: each is U+FFFD's. (U+0080 is the byte 0x80, which Shift_JIS
+// reads as it.)
 QByteArray toAnsi(const QString& text);
 
 // Text read from files: UTF-8 when the whole input is valid UTF-8 (editors on

@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"<x>.jpg", 5, 16, 9, 2, "", 0},
               {"say \"hi\".jpg", 5, 16, 9, 3, "", 0},
               {"100%#1?.jpg", 5, 16, 9, 4, "", 0},
-              {"nel\u0085.jpg", 5, 16, 9, 4, "euro\u0080", 0},
+              {"nel\u0085.jpg", 5, 16, 9, 4, "next\u0085line", 0},
               {"my photo 日本.jpg", 5, 16, 9, 5, "", 0}},
              "名前",
              {},
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
              "<IMG SRC=\"nel%C2%85.jpg\" ALT=\"nel&#65533;.jpg\" WIDTH=\"640\" HEIGHT=\"480\" "
              "VSPACE=\"5\"><BR>\r\n"
              "09:04 \r\n"
-             "euro&#65533;<BR>\r\n"
+             "next&#65533;line<BR>\r\n"
              "<BR>\r\n"
              "<IMG SRC=\"my photo 日本.jpg\" ALT=\"my photo 日本.jpg\" WIDTH=\"640\" "
              "HEIGHT=\"480\" VSPACE=\"5\"><BR>\r\n"

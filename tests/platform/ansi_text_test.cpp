@@ -91,9 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
          // reads as those: their references, between characters that convert.
          EncodeCase{"look-alikes", u("〜¥−‖¢—‾£¬¦"),
                     "&#12316;&#165;&#8722;&#8214;&#162;&#8212;&#8254;&#163;&#172;&#166;"},
-         // HTML reads their references as other characters (&#133; as "…").
+         // HTML reads their references as other characters (&#133; as "…");
+         // Shift_JIS reads the byte 0x80 as U+0080.
          EncodeCase{"controls after ascii's", QStringLiteral("a\u0080b\u0085\u009F"),
-                    "a&#65533;b&#65533;&#65533;"},
+                    "a\x80"
+                    "b&#65533;&#65533;"},
          EncodeCase{"a look-alike among text", u("入場料¥500"),
                     "\x93\xfc\x8f\xea\x97\xbf&#165;500"},
          EncodeCase{"their fullwidth forms", u("～￥－∥￠―"),

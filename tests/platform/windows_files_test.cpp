@@ -135,6 +135,147 @@ TEST(LongPaths, ScanExportAndRenameWorkInAFolder300CharactersDeep)
     EXPECT_EQ(readFile(deep + QStringLiteral("\\dsc00002.jpg")), photo + "2");
 }
 
+// Names that the usual form of a path would change, as other systems write
+// them to cards and shares: a folder whose name ends in a dot or a blank
+// (the usual form cuts them, naming the folder beside it), a photo named as
+// a device (the usual form names the device). Each is reached by its own
+// name: scanned, shown, copied, renamed, and known apart from its twin.
+struct WholeNameCase
+{
+    const char* what;
+    const char* folder;
+    const char* photo;
+    const char* twin; // the folder the usual form would name instead, if any
+};
+
+void PrintTo(const WholeNameCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class WholeName : public ::testing::TestWithParam<WholeNameCase>
+{
+};
+
+// Removes `path`, a folder with what it holds, by its whole name: the test
+// folder's own removal goes by the usual form.
+void removeWhole(const QString& path)
+{
+    WIN32_FIND_DATAW found = {};
+    const HANDLE listing = FindFirstFileW(whole(path + QStringLiteral("\\*")).c_str(), &found);
+    if (listing != INVALID_HANDLE_VALUE) {
+        do {
+            const QString name = QString::fromWCharArray(found.cFileName);
+            if (name == QLatin1String(".") || name == QLatin1String(".."))
+                continue;
+            const QString inside = path + u'\\' + name;
+            SetFileAttributesW(whole(inside).c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                removeWhole(inside);
+            else
+                DeleteFileW(whole(inside).c_str());
+        } while (FindNextFileW(listing, &found));
+        FindClose(listing);
+    }
+    RemoveDirectoryW(whole(path).c_str());
+}
+
+// The final path the system gives for the folder `path`.
+QString finalPath(const QString& path)
+{
+    const HANDLE folder = CreateFileW(whole(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring buffer(32768, L'\0');
+    const DWORD length =
+        GetFinalPathNameByHandleW(folder, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    CloseHandle(folder);
+    return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(length));
+}
+
+struct RemovedWhole
+{
+    QString path;
+    ~RemovedWhole() { removeWhole(path); }
+};
+
+TEST_P(WholeName, IsReachedByItself)
+{
+    const WholeNameCase& c = GetParam();
+    TestFolder base;
+    const QByteArray photo = base.read(nameOf(base.writeJpeg("sample.jpg")));
+    const QString folder = base.qpath() + u'\\' + QString::fromUtf8(c.folder);
+    ASSERT_TRUE(CreateDirectoryW(whole(folder).c_str(), nullptr));
+    const RemovedWhole removed{folder};
+    const QString twin = c.twin ? base.qpath() + u'\\' + QString::fromUtf8(c.twin) : QString();
+    if (c.twin) {
+        ASSERT_TRUE(CreateDirectoryW(whole(twin).c_str(), nullptr));
+        writeFile(twin + QStringLiteral("\\OTHER.JPG"), "another folder's");
+    }
+    const QString name = QString::fromUtf8(c.photo);
+    writeFile(folder + u'\\' + name, photo);
+
+    const std::vector<platform::ListedFile> listed = platform::listJpegFiles(folder);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, name);
+    QFile read;
+    EXPECT_TRUE(platform::openPhoto(folder + u'\\' + name, read));
+    EXPECT_EQ(read.readAll(), photo);
+    read.close();
+    const QString showcase = folder + QStringLiteral("\\showcase");
+    {
+        platform::ExportFolder exported(showcase);
+        exported.copyIn(folder + u'\\' + name, name);
+        exported.nameCopies();
+    }
+    EXPECT_EQ(readFile(showcase + u'\\' + name), photo);
+    platform::renameNoReplace(folder, name, name.toLower());
+    EXPECT_EQ(namesIn(folder), (QStringList{name.toLower(), QStringLiteral("showcase")}));
+    if (c.twin) {
+        EXPECT_EQ(namesIn(twin), QStringList{QStringLiteral("OTHER.JPG")});
+        // Windows gives a folder's final path by its stored name, the dot or
+        // blank at its end included (GetFinalPathNameByHandleW); wine gives
+        // the usual form's, and only there do the two folders' keys meet.
+        if (finalPath(folder).endsWith(QString::fromUtf8(c.folder))) {
+            EXPECT_NE(platform::folderIdentity(folder), platform::folderIdentity(twin));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WholeName,
+    ::testing::Values(WholeNameCase{"folder_ending_in_a_dot", "photos.", "A.JPG", "photos"},
+                      WholeNameCase{"folder_ending_in_a_blank", "card ", "A.JPG", "card"},
+                      WholeNameCase{"photo_named_nul", "nul", "NUL.JPG", nullptr},
+                      WholeNameCase{"photo_named_con", "con", "CON.JPG", nullptr}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A copy byte for byte gets the photo's attributes from the system: hidden or
+// system ones would hide it in Explorer.
+TEST(ExportFolderAttributes, ACopyIsAnOrdinaryFile)
+{
+    TestFolder folder;
+    const QString photo = folder.qpath() + QStringLiteral("\\kept.jpg");
+    writeFile(photo, "not looked into");
+    ASSERT_TRUE(
+        SetFileAttributesW(whole(photo).c_str(), FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY));
+    const QString showcase = folder.qpath() + QStringLiteral("\\showcase");
+    {
+        platform::ExportFolder exported(showcase);
+        exported.copyIn(photo, QStringLiteral("kept.jpg"));
+        exported.nameCopies();
+    }
+    const DWORD attributes =
+        GetFileAttributesW(whole(showcase + QStringLiteral("\\kept.jpg")).c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes &
+                  (FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
+              DWORD{0});
+    SetFileAttributesW(whole(photo).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // The shell takes no path of MAX_PATH characters or more: the page of a deep
 // folder goes to it by its short 8.3 path; where even that is too long (the
 // names are short already), by none, and the user is told where it is.

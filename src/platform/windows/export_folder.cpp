@@ -229,8 +229,11 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
         // The system gives the copy the photo's attributes, read-only among
         // them (a photo from a CD or a locked card): the copy could then be
         // neither flushed here nor changed or deleted by its user later.
+        // Hidden and system ones would hide it in Explorer: it is an
+        // ordinary file, as a copy with its head edited is.
         const DWORD attributes = GetFileAttributesW(to.c_str());
-        const DWORD writable = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+        const DWORD writable = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                   FILE_ATTRIBUTE_SYSTEM};
         if (attributes == INVALID_FILE_ATTRIBUTES ||
             (writable != attributes &&
              !SetFileAttributesW(to.c_str(), writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable))) {

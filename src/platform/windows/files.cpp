@@ -48,25 +48,31 @@ std::wstring systemPath(const QString& path)
         path.startsWith(QLatin1String("\\\\?\\")) || path.startsWith(QLatin1String("\\\\.\\"));
     if ((!onDrive && !onServer) || alreadyWhole)
         return path.toStdWString();
-    // GetFullPathNameW works on the text alone, at any length.
-    std::wstring full(static_cast<std::size_t>(path.size()) + 1, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFullPathNameW(wide(path), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0)
-            return path.toStdWString();
-        if (length < full.size()) {
-            full.resize(length);
-            break;
+    // The steps are taken as the system takes them, in the text alone; but
+    // each name stays whole. The system's own normalization (GetFullPathNameW)
+    // would also cut the dots and blanks that end a name and take "CON" or
+    // "nul.jpg" anywhere for a device: a folder "photos." or a photo
+    // "nul.jpg" that another system wrote would be another folder, or none.
+    const QStringList parts = QString(path).replace(u'/', u'\\').split(u'\\');
+    // "C:" then its names; "", "", server, share then theirs.
+    const qsizetype rootParts = onDrive ? 1 : 4;
+    QStringList kept = parts.mid(0, rootParts);
+    for (qsizetype i = rootParts; i < parts.size(); ++i) {
+        if (parts[i].isEmpty() || parts[i] == QLatin1String("."))
+            continue;
+        if (parts[i] == QLatin1String("..")) {
+            if (kept.size() > rootParts)
+                kept.removeLast();
+            continue;
         }
-        full.resize(length);
+        kept.append(parts[i]);
     }
-    // A device ("\\\\.\\CON" for "C:\\x\\CON") is no path on a disk.
-    if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\"))
-        return full;
-    if (full.starts_with(L"\\\\"))
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
+    QString full = kept.join(u'\\');
+    if (kept.size() == rootParts || isSeparator(path.back()))
+        full += u'\\';
+    if (onServer)
+        return L"\\\\?\\UNC\\" + full.mid(2).toStdWString();
+    return L"\\\\?\\" + full.toStdWString();
 }
 
 QString usualPath(const QString& path)
@@ -248,6 +254,9 @@ QString absoluteFolder(const QString& folder)
     // means its root.
     const bool bareDrive = folder.size() == 2 && folder[1] == u':' && folder[0].isLetter();
     const QString named = bareDrive ? folder + separator : folder;
+    // An absolute one keeps every name whole, as the system's calls get it.
+    if (const std::wstring whole = windows::systemPath(named); whole.starts_with(L"\\\\?\\"))
+        return windows::usualPath(QString::fromStdWString(whole));
     return pathFromSystem([&named](DWORD size, wchar_t* buffer) {
                return GetFullPathNameW(wide(named), size, buffer, nullptr);
            })

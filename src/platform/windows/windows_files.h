@@ -72,8 +72,10 @@ inline const wchar_t* wide(const QString& text)
 // any length, without the LongPathsEnabled setting: "\\?\C:\..." for a drive,
 // "\\?\UNC\server\share\..." for a network folder, "/" turned to "\" and
 // "." and ".." taken out first, as the system does for a path of the usual
-// form. A path in that form already, or one that is not absolute, stays as
-// it is. The user sees the path as given; only the system is handed this.
+// form, but every name kept whole (the dots and blanks that end it; a name
+// such as "nul.jpg", which the usual form takes for a device). A path in that
+// form already, or one that is not absolute, stays as it is. The user sees
+// the path as given; only the system is handed this.
 std::wstring systemPath(const QString& path);
 
 // The usual form of a path that the system gives in the form of systemPath:
