@@ -276,6 +276,30 @@ TEST(ExportFolderAttributes, ACopyIsAnOrdinaryFile)
     SetFileAttributesW(whole(photo).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The system copies a photo that needs no edit by its name, not from the
+// handle that was looked into: what it copied is looked into again, and a
+// copy that names a place after all (another file took the name in
+// between) is no copy.
+TEST(ExportFolderCopyByName, AFileThatChangedBetweenTheLookAndTheCopyIsNoCopy)
+{
+    TestFolder folder;
+    const QString photo = folder.qpath() + QStringLiteral("\\changing.jpg");
+    writeFile(photo, "looked into, then copied");
+    int looks = 0;
+    const platform::HeadEdit edit =
+        [&looks](const platform::ReadAt&, std::uint64_t) -> std::optional<platform::ReplacedHead> {
+        // Nothing to edit at the first look; a place at the second.
+        if (looks++ == 0)
+            return std::nullopt;
+        return platform::ReplacedHead{{0xFF, 0xD8}, 2, {}};
+    };
+    const QString showcase = folder.qpath() + QStringLiteral("\\showcase");
+    platform::ExportFolder exported(showcase);
+    EXPECT_THROW(exported.copyIn(photo, QStringLiteral("changing.jpg"), edit), platform::FileError);
+    EXPECT_EQ(looks, 2);
+    EXPECT_TRUE(namesIn(showcase).isEmpty());
+}
+
 // The shell takes no path of MAX_PATH characters or more: the page of a deep
 // folder goes to it by its short 8.3 path; where even that is too long (the
 // names are short already), by none, and the user is told where it is.

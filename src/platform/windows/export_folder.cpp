@@ -74,6 +74,24 @@ windows::UniqueHandle openCopySource(const QString& source, const windows::HeldW
     return file;
 }
 
+std::size_t readAt(HANDLE file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                   const QString& source);
+
+// Whether the copy under `partial` has a head that `editHead` would change.
+bool copyNeedsEdit(const QString& partial, const HeadEdit& editHead, const windows::HeldWait& wait)
+{
+    const windows::UniqueHandle copy = openCopySource(partial, wait);
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(copy.get(), &size))
+        fail("cannot examine " + partial.toStdString(), GetLastError());
+    return editHead(
+               [&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+                   return readAt(copy.get(), offset, buffer, partial);
+               },
+               static_cast<std::uint64_t>(size.QuadPart))
+        .has_value();
+}
+
 // Fills `buffer` from `offset` on; fewer bytes only at the end of the file.
 std::size_t readAt(HANDLE file, std::uint64_t offset, std::span<std::uint8_t> buffer,
                    const QString& source)
@@ -240,6 +258,13 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
             const DWORD error = GetLastError();
             removeCopy(partial, wait);
             fail("cannot make the copy of " + source.toStdString() + " writable", error);
+        }
+        // The system copied the file by its name, not from the handle read
+        // above: another file may have taken the name in between (a sync
+        // client's). The copy is looked into as the photo was.
+        if (editHead && copyNeedsEdit(partial, editHead, wait)) {
+            removeCopy(partial, wait);
+            throw FileError("the photo changed while it was copied: " + source.toStdString());
         }
     }
     handle_->unnamed.push_back({partial, handle_->inside(name)});
