@@ -40,6 +40,10 @@ bool AltKeysNotTyped::eventFilter(QObject*, QEvent* event)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers();
-    return modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier) &&
+    // A key of the keyboard's own letters, digits and signs; not the keypad,
+    // with which Windows composes a character by its code (Alt+0165 for ¥).
+    const bool keyboardKey = key->key() >= Qt::Key_Space && key->key() <= Qt::Key_AsciiTilde;
+    return keyboardKey && modifiers.testFlag(Qt::AltModifier) &&
+           !modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::KeypadModifier) &&
            !key->text().isEmpty() && key->text().front().isPrint();
 }

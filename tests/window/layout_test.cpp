@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -322,11 +323,15 @@ TEST_F(WindowTest, AltWithALetterIsNeverTypedIntoTheComment)
         QTest::keyClick(ui->commentEdit, key, Qt::AltModifier);
     QTest::keyClick(ui->commentEdit, Qt::Key_G, Qt::AltModifier | Qt::ShiftModifier);
     QTest::keyClicks(ui->commentEdit, QStringLiteral("@"), Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("x@"));
+    // A character composed by its code on the keypad (Alt+0165), as Windows
+    // hands it over.
+    QKeyEvent composed(QEvent::KeyPress, Qt::Key_yen, Qt::AltModifier, QStringLiteral("\u00A5"));
+    QCoreApplication::sendEvent(ui->commentEdit, &composed);
+    EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("x@\u00A5"));
 
     QTest::keyClick(ui->commentEdit, Qt::Key_N, Qt::AltModifier);
     EXPECT_TRUE(waitUntil([&] { return album.currentIndex() == 1; }));
-    EXPECT_EQ(album.at(0).comment, QStringLiteral("x@"));
+    EXPECT_EQ(album.at(0).comment, QStringLiteral("x@\u00A5"));
 }
 
 // Enter on a focused command button clicks it, as Space does; Enter on an
