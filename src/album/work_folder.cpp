@@ -68,8 +68,13 @@ std::optional<WorkFolder> folderFromCommandLine(const QString& commandLine)
     // (Windows takes ".." there as the folder above; POSIX systems through a
     // link, as they find it.)
     if (const std::filesystem::path typed = platform::toPath(commandLine);
-        commandLine.contains(separator) && !typed.has_root_name() && !typed.has_root_directory())
-        return folderFromCommandLine(withoutStaySteps(platform::absoluteFolder(commandLine)));
+        commandLine.contains(separator) && !typed.has_root_name() && !typed.has_root_directory()) {
+        // Without a current directory (removed under the program) the path
+        // stays as typed.
+        const QString full = withoutStaySteps(platform::absoluteFolder(commandLine));
+        if (platform::toPath(full).is_absolute())
+            return folderFromCommandLine(full);
+    }
 
     // A network share ("\\server\share" on Windows) is named as a whole.
     qsizetype p = commandLine.indexOf(separator, platform::pathRootLength(commandLine));

@@ -255,9 +255,7 @@ private:
         Decoder& decoder = of(info);
         if (info->err->msg_code == JWRN_JPEG_EOF)
             decoder.ended_ = true;
-        // Bytes beyond what a scan needed (a file padded with zeros after
-        // its last scan) take nothing from the picture.
-        else if (info->err->msg_code != JWRN_EXTRANEOUS_DATA)
+        else
             decoder.warned_ = true;
     }
 

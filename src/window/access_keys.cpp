@@ -40,9 +40,10 @@ bool AltKeysNotTyped::eventFilter(QObject*, QEvent* event)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers();
-    // A key of the keyboard's own letters, digits and signs; not the keypad,
-    // with which Windows composes a character by its code (Alt+0165 for ¥).
-    const bool keyboardKey = key->key() >= Qt::Key_Space && key->key() <= Qt::Key_AsciiTilde;
+    // A key that stands for a character (a letter of any script, a digit, a
+    // sign); not the keypad, nor the character that Windows composes from its
+    // code typed there (Alt+0165 for ¥), which comes without a key.
+    const bool keyboardKey = key->key() != 0 && key->key() < Qt::Key_Escape;
     return keyboardKey && modifiers.testFlag(Qt::AltModifier) &&
            !modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::KeypadModifier) &&
            !key->text().isEmpty() && key->text().front().isPrint();

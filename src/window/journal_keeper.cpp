@@ -70,11 +70,14 @@ bool JournalKeeper::tellWhenShown()
     }
     if (!pending_)
         return false;
+    const QString question = restoreQuestion(album_.folder().shownPath,
+                                             album::restorableCount(*pending_, album_.photos()));
+    // Still pending while the question is open: a pause in typing before it
+    // writes nothing over what it offers.
+    const bool restore = dialogs_.question(question, album::messageTitle);
     const std::vector<album::JournalEntry> entries = std::move(*pending_);
     pending_.reset();
-    const QString question = restoreQuestion(album_.folder().shownPath,
-                                             album::restorableCount(entries, album_.photos()));
-    if (!dialogs_.question(question, album::messageTitle)) {
+    if (!restore) {
         journal_.forget();
         return false;
     }

@@ -253,6 +253,23 @@ INSTANTIATE_TEST_SUITE_P(
                          Systems::Windows}})),
     CaseName());
 
+// The current directory removed under the program: a relative line is
+// taken as typed (making it absolute went round without end).
+TEST(FolderFromCommandLine, ARelativeLineWithoutACurrentDirectoryIsTakenAsTyped)
+{
+    if (onWindows)
+        GTEST_SKIP() << "Windows keeps a current directory from being removed";
+    TestFolder folder;
+    folder.enter();
+    fs::create_directory(folder.path() / "gone");
+    fs::current_path(folder.path() / "gone");
+    fs::remove(folder.path() / "gone");
+    const auto choice = album::folderFromCommandLine(QStringLiteral("./a.jpg"));
+    fs::current_path(folder.path());
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->path, QStringLiteral("."));
+}
+
 // A folder typed in its short 8.3 form is shown by its long name, at every
 // level; the path to change into stays as typed.
 TEST(FolderFromCommandLine, ShowsShortNamesLong)

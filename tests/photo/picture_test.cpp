@@ -326,11 +326,14 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"without_end_marker", [] { return photoBytes().chopped(2); }, true},
         EndCase{"without_the_last_byte_of_its_end_marker", [] { return photoBytes().chopped(1); },
                 true},
-        // Zeros after its last scan, as a card's transfer may leave them.
-        EndCase{"without_end_marker_padded_with_zeros",
-                [] { return photoBytes().chopped(2) + QByteArray(4096, '\0'); }, true},
-        EndCase{"progressive_without_end_marker_padded_with_zeros",
-                [] { return photoBytes(true).chopped(2) + QByteArray(4096, '\0'); }, true},
+        // Zeros after a cut, as an interrupted transfer or a recovery leaves
+        // them: the decoder takes them for picture data.
+        EndCase{"cut_inside_its_data_padded_with_zeros",
+                [] {
+                    const QByteArray b = detailedBytes(false);
+                    return b.left((lastScanData(b) + b.size()) / 2) + QByteArray(200000, '\0');
+                },
+                false},
         EndCase{"cut_one_byte_into_its_data", [] { return photoBytes().chopped(3); }, false},
         EndCase{"cut_where_its_data_begin",
                 [] {

@@ -96,6 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
          EncodeCase{"controls after ascii's", QStringLiteral("a\u0080b\u0085\u009F"),
                     "a\x80"
                     "b&#65533;&#65533;"},
+         // Windows' table gives them single bytes that browsers read as none.
+         EncodeCase{"private characters of windows' table", QStringLiteral("\uF8F0x\uF8F3"),
+                    "&#63728;x&#63731;"},
          EncodeCase{"a look-alike among text", u("入場料¥500"),
                     "\x93\xfc\x8f\xea\x97\xbf&#165;500"},
          EncodeCase{"their fullwidth forms", u("～￥－∥￠―"),

@@ -220,6 +220,9 @@ TEST_P(WholeName, IsReachedByItself)
     const std::vector<platform::ListedFile> listed = platform::listJpegFiles(folder);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].name, name);
+    // Named from the folder above, too.
+    base.enter();
+    EXPECT_EQ(platform::absoluteFolder(QString::fromUtf8(c.folder)), folder);
     QFile read;
     EXPECT_TRUE(platform::openPhoto(folder + u'\\' + name, read));
     EXPECT_EQ(read.readAll(), photo);

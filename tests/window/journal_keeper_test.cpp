@@ -362,6 +362,28 @@ TEST_F(JournalWindowTest, TypingBeforeTheQuestionStaysAfterWhatIsGivenBack)
     EXPECT_FALSE(album.at(1).included);
 }
 
+// A pause in typing comes while the question is open: what the journal
+// offers stays on the disk until the answer.
+TEST_F(JournalWindowTest, NothingIsWrittenOverTheJournalWhileItsQuestionIsOpen)
+{
+    firstRun();
+    decoder.hold(QStringLiteral("a.jpg"));
+    open(photoPath("a.jpg"));
+    showWindow();
+    typeComment(QStringLiteral("typed"));
+    bool keptWhileOpen = false;
+    dialogs.whileQuestionOpen = [this, &keptWhileOpen](const ScriptedDialogs::Message&) {
+        QTest::qWait(2600); // past the pause after which typing is written
+        window->waitForJournal();
+        keptWhileOpen = journalHolds(firstRunEntries);
+    };
+    dialogs.questionAnswers.push_back(true);
+    ui->nextButton->click();
+    decoder.letGo();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(keptWhileOpen);
+}
+
 // The first picture came while another box was open: the question comes
 // once that box is closed, not only at the next move.
 TEST_F(JournalWindowTest, TheQuestionComesOnceABoxOpenWhenThePictureCameIsClosed)

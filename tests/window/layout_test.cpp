@@ -321,11 +321,17 @@ TEST_F(WindowTest, AltWithALetterIsNeverTypedIntoTheComment)
     QTest::keyClicks(ui->commentEdit, QStringLiteral("x"));
     for (const Qt::Key key : {Qt::Key_G, Qt::Key_U, Qt::Key_P, Qt::Key_E, Qt::Key_Z, Qt::Key_3})
         QTest::keyClick(ui->commentEdit, key, Qt::AltModifier);
+    // Letters of other layouts: German, French, Russian.
+    for (const auto& [key, text] :
+         {std::pair{Qt::Key_Adiaeresis, u"ä"}, {Qt::Key_Eacute, u"é"}, {Qt::Key(0x0424), u"ф"}}) {
+        QKeyEvent letter(QEvent::KeyPress, key, Qt::AltModifier, QString::fromUtf16(text));
+        QCoreApplication::sendEvent(ui->commentEdit, &letter);
+    }
     QTest::keyClick(ui->commentEdit, Qt::Key_G, Qt::AltModifier | Qt::ShiftModifier);
     QTest::keyClicks(ui->commentEdit, QStringLiteral("@"), Qt::ControlModifier | Qt::AltModifier);
-    // A character composed by its code on the keypad (Alt+0165), as Windows
-    // hands it over.
-    QKeyEvent composed(QEvent::KeyPress, Qt::Key_yen, Qt::AltModifier, QStringLiteral("\u00A5"));
+    // A character composed by its code on the keypad (Alt+0165), as Qt hands
+    // it over on Windows: without a key.
+    QKeyEvent composed(QEvent::KeyPress, 0, Qt::AltModifier, QStringLiteral("\u00A5"));
     QCoreApplication::sendEvent(ui->commentEdit, &composed);
     EXPECT_EQ(ui->commentEdit->toPlainText(), QStringLiteral("x@\u00A5"));
 

@@ -5,6 +5,7 @@
 #include "native_names.h"
 #include "windows_files.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -48,6 +49,12 @@ std::optional<QByteArray> native::Cp932Encoder::encode(QStringView text)
 {
     if (text.isEmpty())
         return QByteArray();
+    // The system's table gives the private characters U+F8F0 to U+F8F3 the
+    // single bytes 0xA0 and 0xFD to 0xFF, which other readers of Shift_JIS
+    // (browsers among them) take for no character.
+    if (std::any_of(text.begin(), text.end(),
+                    [](QChar ch) { return ch.unicode() >= 0xF8F0 && ch.unicode() <= 0xF8F3; }))
+        return std::nullopt;
     const auto* wideText = reinterpret_cast<const wchar_t*>(text.utf16());
     const int length = static_cast<int>(text.size());
     // Without the flag, the system writes the look-alike.

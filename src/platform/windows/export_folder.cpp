@@ -262,7 +262,14 @@ void ExportFolder::copyIn(const QString& source, const QString& name, const Head
         // The system copied the file by its name, not from the handle read
         // above: another file may have taken the name in between (a sync
         // client's). The copy is looked into as the photo was.
-        if (editHead && copyNeedsEdit(partial, editHead, wait)) {
+        bool changed = false;
+        try {
+            changed = editHead && copyNeedsEdit(partial, editHead, wait);
+        } catch (...) {
+            removeCopy(partial, wait);
+            throw;
+        }
+        if (changed) {
             removeCopy(partial, wait);
             throw FileError("the photo changed while it was copied: " + source.toStdString());
         }

@@ -254,8 +254,16 @@ QString absoluteFolder(const QString& folder)
     // means its root.
     const bool bareDrive = folder.size() == 2 && folder[1] == u':' && folder[0].isLetter();
     const QString named = bareDrive ? folder + separator : folder;
-    // An absolute one keeps every name whole, as the system's calls get it.
-    if (const std::wstring whole = windows::systemPath(named); whole.starts_with(L"\\\\?\\"))
+    // Every name is kept whole, as the system's calls get it: a relative
+    // one goes below the current directory. (One that names a drive or its
+    // root alone, "C:photos" or "\\photos", the system completes.)
+    const bool relative = !named.isEmpty() && named[0] != u'\\' && named[0] != u'/' &&
+                          !(named.size() >= 2 && named[1] == u':');
+    const QString here = relative ? currentDirectory() : QString();
+    const QString absolute = here.isEmpty()         ? named
+                             : here.endsWith(u'\\') ? here + named
+                                                    : here + u'\\' + named;
+    if (const std::wstring whole = windows::systemPath(absolute); whole.starts_with(L"\\\\?\\"))
         return windows::usualPath(QString::fromStdWString(whole));
     return pathFromSystem([&named](DWORD size, wchar_t* buffer) {
                return GetFullPathNameW(wide(named), size, buffer, nullptr);
