@@ -125,19 +125,13 @@ void BM_MemoryBrowsing(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryBrowsing)->Iterations(1)->Unit(benchmark::kSecond);
 
-// A progressive photo of 15000x15000 pixels is past what the window shows: it
-// must be refused before its coefficients, well over a gigabyte, are held.
-void BM_MemoryHugePhoto(benchmark::State& state)
+// The peak over idle of a child that opens the folder of `start` and moves
+// to the photo after it, as the user meets that one, against 150 MB.
+void recordMoveOverIdle(benchmark::State& state, const QString& mode,
+                        const std::filesystem::path& start, const std::string& figure)
 {
     constexpr double limit = 150.0 * 1048576;
-    // Opened on the small photo before it, so that the huge one is met on a
-    // move, as the user meets it.
-    const auto start = Fixtures::hugeFolder() / firstPhotoName;
-    if (!isProgressiveOfSize(Fixtures::hugeFolder() / secondPhotoName, QSize(hugeSide, hugeSide))) {
-        state.SkipWithError("the huge photo is not what it should be");
-        return;
-    }
-    const OverIdle showing = runOverIdle(state, QStringLiteral("huge"), start);
+    const OverIdle showing = runOverIdle(state, mode, start);
     if (!showing.ran(2)) {
         state.SkipWithError("a child process failed");
         return;
@@ -145,12 +139,23 @@ void BM_MemoryHugePhoto(benchmark::State& state)
     const double difference = showing.differenceBytes();
     const double ratio = difference / limit;
     state.counters["idle_MB"] = showing.idleMb();
-    state.counters["huge_MB"] = showing.measuredMb();
-    recordFigure({printed("8. Memory: peak showing a progressive %dx%d photo, more than idle",
-                          hugeSide, hugeSide),
-                  printed("%.2fx 150 MB", ratio), ratio, "under 150 MB", true, ratio < 1.0,
+    state.counters["shown_MB"] = showing.measuredMb();
+    recordFigure({figure, printed("%.2fx 150 MB", ratio), ratio, "under 150 MB", true, ratio < 1.0,
                   printed("peak %.1f MB showing it, %.1f MB idle: %.1f MB more",
                           showing.measuredMb(), showing.idleMb(), difference / 1048576)});
+}
+
+// A progressive photo of 15000x15000 pixels is past what the window shows: it
+// must be refused before its coefficients, well over a gigabyte, are held.
+void BM_MemoryHugePhoto(benchmark::State& state)
+{
+    if (!isProgressiveOfSize(Fixtures::hugeFolder() / secondPhotoName, QSize(hugeSide, hugeSide))) {
+        state.SkipWithError("the huge photo is not what it should be");
+        return;
+    }
+    recordMoveOverIdle(state, QStringLiteral("huge"), Fixtures::hugeFolder() / firstPhotoName,
+                       printed("8. Memory: peak showing a progressive %dx%d photo, more than idle",
+                               hugeSide, hugeSide));
 }
 BENCHMARK(BM_MemoryHugePhoto)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -158,23 +163,11 @@ BENCHMARK(BM_MemoryHugePhoto)->Iterations(1)->Unit(benchmark::kSecond);
 // cover the box's width, so it is decoded whole and reduced as its rows come.
 void BM_MemoryPanorama(benchmark::State& state)
 {
-    constexpr double limit = 150.0 * 1048576;
-    const OverIdle showing =
-        runOverIdle(state, QStringLiteral("panorama"), Fixtures::panoramaFolder() / firstPhotoName);
-    if (!showing.ran(2)) {
-        state.SkipWithError("a child process failed");
-        return;
-    }
-    const double difference = showing.differenceBytes();
-    const double ratio = difference / limit;
-    state.counters["idle_MB"] = showing.idleMb();
-    state.counters["panorama_MB"] = showing.measuredMb();
-    recordFigure({printed("8b. Memory: peak showing a %dx%d panorama turned on its side, more "
-                          "than idle",
-                          panoramaSize.width(), panoramaSize.height()),
-                  printed("%.2fx 150 MB", ratio), ratio, "under 150 MB", true, ratio < 1.0,
-                  printed("peak %.1f MB showing it, %.1f MB idle: %.1f MB more",
-                          showing.measuredMb(), showing.idleMb(), difference / 1048576)});
+    recordMoveOverIdle(state, QStringLiteral("panorama"),
+                       Fixtures::panoramaFolder() / firstPhotoName,
+                       printed("8b. Memory: peak showing a %dx%d panorama turned on its side, "
+                               "more than idle",
+                               panoramaSize.width(), panoramaSize.height()));
 }
 BENCHMARK(BM_MemoryPanorama)->Iterations(1)->Unit(benchmark::kSecond);
 

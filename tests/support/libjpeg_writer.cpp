@@ -24,22 +24,51 @@ J_COLOR_SPACE colourSpaceOf(int components)
     }
 }
 
+// libjpeg's compressor into memory, for a picture of the size and colour
+// space given, with libjpeg's defaults set.
+class MemoryCompressor
+{
+public:
+    MemoryCompressor(int width, int height, int components)
+    {
+        info.err = jpeg_std_error(&errors_);
+        jpeg_create_compress(&info);
+        jpeg_mem_dest(&info, &out_, &size_);
+        info.image_width = static_cast<JDIMENSION>(width);
+        info.image_height = static_cast<JDIMENSION>(height);
+        info.input_components = components;
+        info.in_color_space = colourSpaceOf(components);
+        jpeg_set_defaults(&info);
+    }
+    ~MemoryCompressor()
+    {
+        jpeg_destroy_compress(&info);
+        std::free(out_);
+    }
+    MemoryCompressor(const MemoryCompressor&) = delete;
+    MemoryCompressor& operator=(const MemoryCompressor&) = delete;
+
+    // The file, once everything is written.
+    QByteArray finish()
+    {
+        jpeg_finish_compress(&info);
+        return QByteArray(reinterpret_cast<const char*>(out_), static_cast<qsizetype>(size_));
+    }
+
+    jpeg_compress_struct info{};
+
+private:
+    jpeg_error_mgr errors_{};
+    unsigned char* out_ = nullptr;
+    unsigned long size_ = 0;
+};
+
 } // namespace
 
 QByteArray libjpegEncode(Samples samples, int quality, LibjpegLayout layout)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(samples.width);
-    info.image_height = static_cast<JDIMENSION>(samples.height);
-    info.input_components = samples.components;
-    info.in_color_space = colourSpaceOf(samples.components);
-    jpeg_set_defaults(&info);
+    MemoryCompressor compressor(samples.width, samples.height, samples.components);
+    jpeg_compress_struct& info = compressor.info;
     if (layout == LibjpegLayout::Ycck)
         jpeg_set_colorspace(&info, JCS_YCCK);
     jpeg_set_quality(&info, quality, TRUE);
@@ -58,27 +87,13 @@ QByteArray libjpegEncode(Samples samples, int quality, LibjpegLayout layout)
         JSAMPROW row = samples.values.data() + info.next_scanline * rowSize;
         jpeg_write_scanlines(&info, &row, 1);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
-    std::free(out);
-    return bytes;
+    return compressor.finish();
 }
 
 QByteArray longestCodedGrey(int size)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&info, &out, &length);
-    info.image_width = static_cast<JDIMENSION>(size);
-    info.image_height = static_cast<JDIMENSION>(size);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
+    MemoryCompressor compressor(size, size, 1);
+    jpeg_compress_struct& info = compressor.info;
     std::array<unsigned int, DCTSIZE2> ones{};
     ones.fill(1);
     jpeg_add_quant_table(&info, 0, ones.data(), 100, TRUE);
@@ -107,9 +122,5 @@ QByteArray longestCodedGrey(int size)
                 blockRow[0][b][k] = 1023;
         }
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray jpeg(reinterpret_cast<const char*>(out), static_cast<qsizetype>(length));
-    std::free(out);
-    return jpeg;
+    return compressor.finish();
 }
