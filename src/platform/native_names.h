@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -58,5 +59,9 @@ qsizetype pathRootLength(const QString& path);
 
 std::filesystem::path toPath(const QString& name);
 QString fromPath(const std::filesystem::path& path);
+
+// The file URL of the absolute path `path`, by the name's own bytes: on a
+// POSIX system a name that is not UTF-8 (Shift_JIS from a card) keeps them.
+QUrl fileUrl(const QString& path);
 
 } // namespace platform

@@ -67,3 +67,18 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 } // namespace
+
+namespace {
+
+// The desktop is handed the page by its URL: a folder whose name is not
+// UTF-8 (Shift_JIS from a card) is named by its own bytes, not by those of
+// the characters that stand for them.
+TEST(FileUrl, NamesEveryByteOfThePath)
+{
+    const QString path =
+        platform::nameFromNative("/tmp/sj_\x8e\xca\x90\x5e/my page/\xe5\x86\x99.html");
+    EXPECT_EQ(platform::fileUrl(path).toEncoded(),
+              QByteArray("file:///tmp/sj_%8E%CA%90%5E/my%20page/%E5%86%99.html"));
+}
+
+} // namespace

@@ -3,7 +3,6 @@
 #include "native_names.h"
 
 #include <QDesktopServices>
-#include <QUrl>
 #include <filesystem>
 
 namespace platform {
@@ -12,7 +11,7 @@ bool openWithDesktop(const QString& absolutePath)
 {
     std::error_code error;
     if (std::filesystem::exists(toPath(absolutePath), error))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(absolutePath));
+        QDesktopServices::openUrl(fileUrl(absolutePath));
     return true;
 }
 

@@ -140,4 +140,12 @@ QString fromPath(const std::filesystem::path& path)
     return nameFromNative(path.native());
 }
 
+QUrl fileUrl(const QString& path)
+{
+    // Qt would write the escape of each byte that is no UTF-8 as a character
+    // of its own.
+    const QByteArray bytes = QByteArray::fromStdString(nameToNative(path));
+    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
 } // namespace platform

@@ -80,4 +80,9 @@ QString fromPath(const std::filesystem::path& path)
     return QString::fromStdWString(path.native());
 }
 
+QUrl fileUrl(const QString& path)
+{
+    return QUrl::fromLocalFile(path);
+}
+
 } // namespace platform
