@@ -30,10 +30,13 @@ Outcome make(const JournalWriter::Job& job)
     if (!makeJournalFolder(folder))
         return {QStringLiteral("cannot make the folder %1").arg(folder)};
     QSaveFile file(job.path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write the disk refuses (a full home) fails here:
+    // Qt's commit lets a failed flush of its buffer pass, and an empty file
+    // would take the journal's place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {file.errorString()};
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(*job.text) != job.text->size())
+    if (file.write(*job.text) != job.text->size() || file.error() != QFileDevice::NoError)
         return {file.errorString()};
     if (!file.commit())
         return {file.errorString(), true};

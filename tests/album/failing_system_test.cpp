@@ -168,6 +168,49 @@ TEST_P(JournalReplace, IsTriedAgainForAMoment)
     EXPECT_EQ(problems[1].isEmpty(), c.written) << problems[1].toStdString();
 }
 
+// A full disk refuses the journal's write: the journal written before stays
+// whole, and the failure is told, not taken for a write.
+TEST(JournalWrite, ThatTheDiskRefusesLeavesTheJournalBeforeIt)
+{
+    if (onWindows)
+        GTEST_SKIP() << "Qt writes the file from its own library, out of the test's reach";
+    TestFolder photos;
+    photos.writeJpeg("a.jpg", localTime(2004, 5, 16, 9));
+    TestFolder data;
+    const QString journals = data.qpath() + QStringLiteral("/journals");
+    album::Album album;
+    ASSERT_EQ(album.open(workFolder(photos)), OpenResult::Opened);
+    std::mutex mutex;
+    std::vector<QString> problems;
+    album::Journal journal(journals, [&](const QString&, const QString& problem) {
+        const std::lock_guard lock(mutex);
+        problems.push_back(problem);
+    });
+    journal.open(photos.qpath(), album.photos());
+    album.storeCurrent(QStringLiteral("first"), true);
+    journal.keep(album.photos());
+    journal.flush();
+
+    ::testing::internal::CaptureStderr();
+    {
+        const FailingCall full(SystemCall::WriteToFile);
+        album.storeCurrent(QStringLiteral("second"), true);
+        journal.keep(album.photos());
+        journal.flush();
+        EXPECT_GT(full.failures(), 0);
+    }
+    ::testing::internal::GetCapturedStderr();
+
+    album::Journal later(journals);
+    const auto kept = later.open(photos.qpath(), album.photos());
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(kept[0].comment, QStringLiteral("first"));
+    EXPECT_TRUE(later.unreadablePath().isEmpty());
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(problems.size(), 2U);
+    EXPECT_FALSE(problems[1].isEmpty()) << "the refused write counted as written";
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, JournalReplace,
                          ::testing::Values(ReplaceCase{"held for a moment", 2, true},
                                            ReplaceCase{"held for good", -1, false}),

@@ -5,9 +5,9 @@
 
 namespace {
 
-std::array<CallState, 3>& states()
+std::array<CallState, 4>& states()
 {
-    static std::array<CallState, 3> all;
+    static std::array<CallState, 4> all;
     return all;
 }
 

@@ -6,7 +6,8 @@
 // disk (fsync, FlushFileBuffers), as a card pulled out or a dropped network
 // share fails them; and the replace of a file by another (rename, on Linux
 // only: on Windows Qt makes it from its own library), as another program
-// holding the file fails it. The calls of every part of the test program are caught,
+// holding the file fails it; and a write into a file (on Linux only), as a
+// full disk fails it. The calls of every part of the test program are caught,
 // the program's own code among them (failing_calls_posix.cpp,
 // failing_calls_windows.cpp).
 
@@ -15,6 +16,7 @@ enum class SystemCall
     NextListingEntry,
     FlushToDisk,
     RenameOver,
+    WriteToFile, // a write into a regular file, as a full disk refuses it (Linux only)
 };
 
 class FailingCall

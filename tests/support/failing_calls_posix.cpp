@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +46,18 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return real(fd);
+}
+
+// Only writes into regular files fail: the test's own output goes on.
+extern "C" ssize_t write(int fd, const void* buffer, size_t count)
+{
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    struct stat st = {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && failsNow(SystemCall::WriteToFile)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, buffer, count);
 }
 
 // Qt's save files replace the old file with rename.

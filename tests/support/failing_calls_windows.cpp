@@ -46,7 +46,7 @@ template <typename Function> void setEntry(Function& entry, Function function)
 FailingCall::FailingCall(SystemCall call, int passing, int failing) : call_(call)
 {
     arm(call, passing, failing);
-    if (call == SystemCall::RenameOver)
+    if (call == SystemCall::RenameOver || call == SystemCall::WriteToFile)
         return; // made inside Qt's library, out of this program's reach
     if (call == SystemCall::NextListingEntry) {
         realFindNextFileW = __imp_FindNextFileW;
