@@ -90,7 +90,11 @@ std::optional<JournalEntry> parseEntry(const QJsonValue& value)
     const QJsonValue modified = photo.value(modifiedKey);
     if (size.isUndefined() && modified.isUndefined())
         return entry;
-    if (!size.isDouble() || size.toDouble() < 0 || !modified.isString())
+    // A size past what a file can have (a hand-edited 1e300) names no file,
+    // and would not fit the number it is kept in.
+    constexpr double largestSize = 9.0e18;
+    if (!size.isDouble() || !(size.toDouble() >= 0 && size.toDouble() <= largestSize) ||
+        !modified.isString())
         return std::nullopt;
     entry.file = JournalFile{static_cast<std::int64_t>(size.toDouble()), modified.toString()};
     return entry;

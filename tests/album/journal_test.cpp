@@ -883,6 +883,10 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const QString& f) {
                     return replaced(goodText(f), "\"size\": 1", "\"size\": \"1\"");
                 }},
+        BadCase{"a size past any file's",
+                [](const QString& f) {
+                    return replaced(goodText(f), "\"size\": 1", "\"size\": 1e300");
+                }},
         BadCase{"a size without its time",
                 [](const QString& f) { return replaced(goodText(f), "\"modified\"", "\"x\""); }},
         BadCase{"sets that are no list",

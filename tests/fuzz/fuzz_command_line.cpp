@@ -7,7 +7,6 @@
 #include "platform/files.h"
 #include "platform/native_names.h"
 
-#include <QDir>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,14 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(line.startsWith(QLatin1Char('/')), "the root only for a path from the root");
         return 0;
     }
-    if (line.startsWith(QLatin1Char('/')))
-        check(line.startsWith(work + QLatin1Char('/')), "the folder is the line's own, as typed");
-    else
-        check(QDir::cleanPath(work) ==
-                  QDir::cleanPath(platform::currentDirectory() + QLatin1Char('/') +
-                                  line.left(line.lastIndexOf(QLatin1Char('/')))),
-              "a relative line's folder is below the current directory");
-    check(album::hasJpegExtension(line.mid(line.lastIndexOf(QLatin1Char('/')) + 1)),
-          "the rest names a JPEG");
+    // A relative line names a file below the current directory; its steps
+    // that stay where they are ("./") are left out.
+    QString full = line;
+    if (!line.startsWith(QLatin1Char('/'))) {
+        full = platform::currentDirectory() + QLatin1Char('/') + line;
+        while (full.contains(QLatin1String("/./")))
+            full.replace(QLatin1String("/./"), QLatin1String("/"));
+    }
+    check(full.startsWith(work + QLatin1Char('/')), "the folder is the line's own");
+    check(album::hasJpegExtension(full.mid(work.size() + 1)), "the rest names a JPEG");
     return 0;
 }
