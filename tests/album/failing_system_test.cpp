@@ -106,30 +106,33 @@ TEST_F(PageFlush, ThatFailsFailsTheExport)
     EXPECT_TRUE(dialogs.openedDocuments.isEmpty());
 }
 
-// Another program may hold the journal a moment (on Windows, one that opened
-// it without delete sharing): a replace that fails is tried again before the
-// write counts as failed, and no try leaves a file behind.
-struct ReplaceCase
+// A journal's write that fails leaves the journal before it whole, leaves no
+// file behind and is told. Another program may hold the journal a moment (on
+// Windows, one that opened it without delete sharing): a replace that fails
+// is tried again before the write counts as failed. A full disk refuses the
+// write itself.
+struct WriteCase
 {
     const char* what;
-    int failing; // replaces that fail; negative: every one
+    SystemCall call;
+    int failing; // calls that fail; negative: every one
     bool written;
 };
 
-void PrintTo(const ReplaceCase& c, std::ostream* os)
+void PrintTo(const WriteCase& c, std::ostream* os)
 {
     *os << c.what;
 }
 
-class JournalReplace : public ::testing::TestWithParam<ReplaceCase>
+class JournalWrite : public ::testing::TestWithParam<WriteCase>
 {
 };
 
-TEST_P(JournalReplace, IsTriedAgainForAMoment)
+TEST_P(JournalWrite, ThatFailsLeavesTheJournalBeforeItAndIsTold)
 {
     if (onWindows)
-        GTEST_SKIP() << "Qt replaces the file from its own library, out of the test's reach";
-    const ReplaceCase& c = GetParam();
+        GTEST_SKIP() << "Qt writes the file from its own library, out of the test's reach";
+    const WriteCase& c = GetParam();
     TestFolder photos;
     photos.writeJpeg("a.jpg", localTime(2004, 5, 16, 9));
     TestFolder data;
@@ -149,7 +152,7 @@ TEST_P(JournalReplace, IsTriedAgainForAMoment)
 
     ::testing::internal::CaptureStderr();
     {
-        const FailingCall held(SystemCall::RenameOver, 0, c.failing);
+        const FailingCall held(c.call, 0, c.failing);
         album.storeCurrent(QStringLiteral("second"), true);
         journal.keep(album.photos());
         journal.flush();
@@ -168,52 +171,11 @@ TEST_P(JournalReplace, IsTriedAgainForAMoment)
     EXPECT_EQ(problems[1].isEmpty(), c.written) << problems[1].toStdString();
 }
 
-// A full disk refuses the journal's write: the journal written before stays
-// whole, and the failure is told, not taken for a write.
-TEST(JournalWrite, ThatTheDiskRefusesLeavesTheJournalBeforeIt)
-{
-    if (onWindows)
-        GTEST_SKIP() << "Qt writes the file from its own library, out of the test's reach";
-    TestFolder photos;
-    photos.writeJpeg("a.jpg", localTime(2004, 5, 16, 9));
-    TestFolder data;
-    const QString journals = data.qpath() + QStringLiteral("/journals");
-    album::Album album;
-    ASSERT_EQ(album.open(workFolder(photos)), OpenResult::Opened);
-    std::mutex mutex;
-    std::vector<QString> problems;
-    album::Journal journal(journals, [&](const QString&, const QString& problem) {
-        const std::lock_guard lock(mutex);
-        problems.push_back(problem);
-    });
-    journal.open(photos.qpath(), album.photos());
-    album.storeCurrent(QStringLiteral("first"), true);
-    journal.keep(album.photos());
-    journal.flush();
-
-    ::testing::internal::CaptureStderr();
-    {
-        const FailingCall full(SystemCall::WriteToFile);
-        album.storeCurrent(QStringLiteral("second"), true);
-        journal.keep(album.photos());
-        journal.flush();
-        EXPECT_GT(full.failures(), 0);
-    }
-    ::testing::internal::GetCapturedStderr();
-
-    album::Journal later(journals);
-    const auto kept = later.open(photos.qpath(), album.photos());
-    ASSERT_EQ(kept.size(), 1U);
-    EXPECT_EQ(kept[0].comment, QStringLiteral("first"));
-    EXPECT_TRUE(later.unreadablePath().isEmpty());
-    const std::lock_guard lock(mutex);
-    ASSERT_EQ(problems.size(), 2U);
-    EXPECT_FALSE(problems[1].isEmpty()) << "the refused write counted as written";
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, JournalReplace,
-                         ::testing::Values(ReplaceCase{"held for a moment", 2, true},
-                                           ReplaceCase{"held for good", -1, false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JournalWrite,
+    ::testing::Values(WriteCase{"held for a moment", SystemCall::RenameOver, 2, true},
+                      WriteCase{"held for good", SystemCall::RenameOver, -1, false},
+                      WriteCase{"a full disk", SystemCall::WriteToFile, -1, false}),
+    CaseName());
 
 } // namespace
