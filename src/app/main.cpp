@@ -3,6 +3,7 @@
 #include "app/application_setup.h"
 #include "app/command_line_answer.h"
 #include "platform/console.h"
+#include "platform/end_requests.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
 #include "platform/running_mark.h"
@@ -40,6 +41,8 @@ int main(int argc, char* argv[])
     // was started in (a photo's, on a memory card) is let go.
     platform::leaveStartFolder();
     dialogs.setParent(&window);
+    // A signal to end keeps what was typed since the last pause.
+    const platform::EndRequests endRequests([&window] { window.keepBeforeEnd(); });
     window.show();
     return QApplication::exec();
 }

@@ -115,6 +115,13 @@ void JournalKeeper::flush()
     QCoreApplication::sendPostedEvents(&typingPause_, QEvent::MetaCall);
 }
 
+void JournalKeeper::keepBeforeEnd()
+{
+    if (typingPause_.isActive())
+        stored();
+    journal_.flush();
+}
+
 void JournalKeeper::written(const QString& problem)
 {
     if (problem.isEmpty()) {

@@ -66,6 +66,10 @@ public:
     // Returns once every write handed over so far is made and its result
     // taken in (tests).
     void flush();
+    // When the program is about to end without closing (a logout, a signal):
+    // what was typed since the last write is written, and this returns once
+    // it is on the disk. Nothing is told: no box stands in the way of the end.
+    void keepBeforeEnd();
     // The comment box, whose text is the current photo's comment in the
     // journal; each change to it is written once the typing pauses.
     void watch(QPlainTextEdit* commentBox);

@@ -100,6 +100,9 @@ MainWindow::MainWindow(album::Album& album, platform::Dialogs& dialogs,
     drops->watch(controls_.commentEdit);
     drops->watch(controls_.commentEdit->viewport());
     new ComingForward(*this, claims_, dialogs_);
+    // A logout or a shutdown asks before it ends the program, which may not
+    // get as far as closing its window (Windows ends it once it answers).
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { keepBeforeEnd(); });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     controls_.openButton->setFocus();
 }

@@ -42,6 +42,9 @@ public:
     // Returns once every journal write handed over so far is made and the
     // window has taken in how it went: tests would race the writer otherwise.
     void waitForJournal() { journal_.flush(); }
+    // When the program is about to end without its window closing (a
+    // logout, a signal to end): what was typed is kept in the journal first.
+    void keepBeforeEnd() { journal_.keepBeforeEnd(); }
     // Whether the neighbours of the shown photo are prepared while the user
     // looks at it; on from the start. Off, every show decodes its photo: the
     // benchmarks' measure of a window that does not look ahead.

@@ -2,10 +2,10 @@
 """Drives the real program in a virtual X display, as a person would: through
 the access keys, answering each message box, reading what the window shows
 through the accessibility bus, then checks the page and the files on disk;
-then starts it again on the folder, as after an exit and after a kill, and
-answers the question about the journal; drags a photo of another folder
-onto the window from another program's window; at last reads two cards in
-turn at one path (a bind mount, as root).
+then starts it again on the folder, as after an exit, a kill and a signal to
+end, and answers the question about the journal; drags a photo of another
+folder onto the window from another program's window; at last reads two
+cards in turn at one path (a bind mount, as root).
 
 Usage: drive_window.py PROGRAM SAMPLE_JPEG DRAG_SOURCE
 
@@ -16,6 +16,7 @@ import json
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -34,6 +35,7 @@ BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 TITLE = "春の旅 2004"
 COMMENT = "Cherry blossoms by the lake"
 TYPED = "Typed before the kill"
+TYPED_ON = TYPED + ", and on before the end"
 QUESTION = "前回のコメントと選択が残っています。復元しますか？"
 PHOTOS = [  # name, modification time: the scan shows them in this order
     ("DSC0001.JPG", "2004-05-16 12:00:00"),
@@ -762,7 +764,14 @@ def scenario(program, sample, work, drag_source):
         for text in (COMMENT, TYPED):
             check(text.encode("cp932") in page, f"{text!r} is on the page")
         check(b"dsc0003.jpg" not in page, "the left-out photo is not on the page")
-        exit_through_the_menu(session, person)
+
+        log("typed on, then asked to end at once (SIGTERM, as a logout sends it)")
+        person.type_comment(TYPED_ON)
+        session.program.terminate()
+        code = wait_for("the program to end",
+                        lambda: session.program.poll() is not None and (session.program.returncode,))
+        check(code == (-signal.SIGTERM,), f"the program ended with {code[0]}")
+        check(journal_holds(journals, TYPED_ON), "what was typed a moment before is kept")
 
         log("a fourth run: Escape refuses, the album starts empty and the journal goes")
         window, person = start_again(session, program, first, work, answer="Escape",

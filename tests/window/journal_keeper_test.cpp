@@ -3,6 +3,7 @@
 
 #include "album/album_fixture.h"
 #include "album/journal.h"
+#include "platform/end_requests.h"
 #include "support/case_name.h"
 #include "window/journal_keeper.h"
 #include "window_fixture.h"
@@ -504,5 +505,40 @@ TEST_F(JournalWindowDeathTest, WhatWasTypedSurvivesAKill)
                                      {QStringLiteral("a.jpg"), typed, true},
                                      {QStringLiteral("b.jpg"), QStringLiteral("stored"), false}}));
 }
+
+#ifndef _WIN32
+// A logout, a closed terminal, Ctrl+C or `kill`: what was typed a moment
+// before, long before a pause in typing would have written it, is in the
+// journal, and the program still ends as the signal ends it.
+class SignalToEndTest : public JournalWindowDeathTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SignalToEndTest, KeepsWhatWasJustTyped)
+{
+    const int signal = GetParam();
+    const QString typed = QStringLiteral("typed just before the end");
+    EXPECT_EXIT(
+        {
+            startWith("a.jpg");
+            annotate(1, QStringLiteral("stored"), false);
+            const platform::EndRequests ends([&] { window->keepBeforeEnd(); });
+            typeComment(typed);
+            std::raise(signal);
+            // The request is taken in on the event loop.
+            waitUntil([] { return false; }, 1000);
+            std::exit(1);
+        },
+        ::testing::KilledBySignal(signal), "");
+    EXPECT_EQ(journalOfPhotos(), (std::vector<JournalEntry>{
+                                     {QStringLiteral("a.jpg"), typed, true},
+                                     {QStringLiteral("b.jpg"), QStringLiteral("stored"), false}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalToEndTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+#endif
 
 } // namespace
