@@ -5,6 +5,7 @@
 #include "platform/file_lock.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -146,8 +147,12 @@ void FolderClaims::answerCalls(const QString& folder)
         return;
     bool answered = false;
     const QDir calls(held->second->calls);
-    for (const QString& name : calls.entryList(QDir::Files | QDir::Hidden))
-        answered = QFile::remove(calls.filePath(name)) || answered;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QFileInfo& call : calls.entryInfoList(QDir::Files | QDir::Hidden)) {
+        // Its caller has stopped waiting long since, or was killed waiting.
+        const bool stale = call.lastModified().msecsTo(now) > 2 * longestAnswerMs;
+        answered = (QFile::remove(call.filePath()) && !stale) || answered;
+    }
     if (answered)
         emit called();
 }

@@ -44,7 +44,9 @@ public:
     // waits until the holder takes it (HandedOver), gives the folder up
     // (Claimed), or has not answered for `answerMs` (HeldElsewhere).
     Outcome claim(const QString& folderPath, WhenHeld whenHeld = WhenHeld::Refuse,
-                  int answerMs = 10000);
+                  int answerMs = longestAnswerMs);
+    // How long a caller waits at most: a call older than that is no call.
+    static constexpr int longestAnswerMs = 10000;
     // After the last claim, once its folder is open: gives up every other.
     void keepLatest();
     // After the last claim, when its folder did not open: gives it up,
@@ -54,6 +56,8 @@ public:
 
 signals:
     // Another program was asked to open a folder held here; it has ended.
+    // A call that its program left behind, killed while it waited, is taken
+    // away unanswered.
     void called();
 
 private:

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
@@ -170,6 +171,38 @@ TEST_F(FolderClaimTest, AHolderThatDoesNotAnswerLeavesNoCallBehind)
               Outcome::HeldElsewhere);
     QCoreApplication::processEvents();
     EXPECT_FALSE(called) << "the call was taken back";
+}
+
+// A program killed while its call waited leaves the call behind; the next
+// program to hold the folder is not called by it.
+TEST_F(FolderClaimTest, OnlyACallMadeNowIsAnswered)
+{
+    struct Case
+    {
+        const char* what;
+        std::time_t age;
+        bool answered;
+    };
+    for (const Case& c : {Case{"left a moment ago", 1, true},
+                          Case{"left by a program killed a minute ago", 60, false}}) {
+        SCOPED_TRACE(c.what);
+        QString calls = lockFile(photos.qpath());
+        calls.replace(calls.size() - 4, 4, QStringLiteral("calls"));
+        ASSERT_TRUE(QDir().mkpath(calls));
+        const fs::path call = fs::path(calls.toStdWString()) / "4242";
+        QFile file(QString::fromStdWString(call.wstring()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        setModified(call, std::time(nullptr) - c.age);
+
+        album::FolderClaims holder(journalFolder());
+        bool called = false;
+        QObject::connect(&holder, &album::FolderClaims::called, [&called] { called = true; });
+        ASSERT_EQ(holder.claim(photos.qpath()), Outcome::Claimed);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(called, c.answered);
+        EXPECT_FALSE(fs::exists(call)) << "the call is taken away either way";
+    }
 }
 
 // ---- Between programs ----------------------------------------------------------
