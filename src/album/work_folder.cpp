@@ -20,16 +20,6 @@ QString folderOrRoot(const QString& folder)
     return folder.isEmpty() ? QString(separator) : folder;
 }
 
-// `path` without the steps that stay where they are ("./"), which the
-// system may leave in a path made absolute.
-QString withoutStaySteps(QString path)
-{
-    const QString stay = QString(separator) + QLatin1Char('.') + separator;
-    while (path.contains(stay))
-        path.replace(stay, QString(separator));
-    return path;
-}
-
 } // namespace
 
 QString commandLineFromArguments(const QStringList& arguments)
@@ -71,7 +61,7 @@ std::optional<WorkFolder> folderFromCommandLine(const QString& commandLine)
         commandLine.contains(separator) && !typed.has_root_name() && !typed.has_root_directory()) {
         // Without a current directory (removed under the program) the path
         // stays as typed.
-        const QString full = withoutStaySteps(platform::absoluteFolder(commandLine));
+        const QString full = platform::absoluteFolder(commandLine);
         if (platform::toPath(full).is_absolute())
             return folderFromCommandLine(full);
     }

@@ -65,8 +65,9 @@ std::optional<QString> storedFolderName(const QString& folderPath);
 
 QString currentDirectory();
 
-// The folder `folder` as an absolute path: a relative one is taken from the
-// current directory, now; a bare drive ("C:") is its root.
+// The folder `folder` as an absolute path, without the steps that stay where
+// they are ("./"): a relative one is taken from the current directory, now;
+// a bare drive ("C:") is its root.
 QString absoluteFolder(const QString& folder);
 
 // The path of the file `name` in the folder `folder`.

@@ -411,8 +411,9 @@ TEST(AbsoluteFolder, TakesARelativeFolderFromTheCurrentDirectory)
     fs::create_directory(folder.path() / "sub");
     folder.enter();
 
-    EXPECT_EQ(platform::absoluteFolder(QStringLiteral("sub")),
-              folder.qpath() + separator + QStringLiteral("sub"));
+    const QString sub = folder.qpath() + separator + QStringLiteral("sub");
+    for (const char* named : {"sub", "./sub", "sub/.", "././sub"})
+        EXPECT_EQ(platform::absoluteFolder(QString::fromLatin1(named)), sub) << named;
     EXPECT_EQ(platform::absoluteFolder(folder.qpath()), folder.qpath());
     EXPECT_EQ(platform::pathInFolder(folder.qpath(), QStringLiteral("a.jpg")),
               folder.qpath() + separator + QStringLiteral("a.jpg"));

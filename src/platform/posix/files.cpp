@@ -168,7 +168,15 @@ QString absoluteFolder(const QString& folder)
 {
     std::error_code error;
     const auto path = std::filesystem::absolute(toPath(folder), error);
-    return error ? folder : fromPath(path);
+    if (error)
+        return folder;
+    // The current directory before "./a" leaves its step that stays where it
+    // is; ".." stays, since through a link it is not the folder above.
+    std::filesystem::path steps;
+    for (const auto& step : path)
+        if (step != ".")
+            steps /= step;
+    return fromPath(steps);
 }
 
 void renameNoReplace(const QString& folderName, const QString& fromName, const QString& toName)
