@@ -36,8 +36,13 @@ bool isExifAfterStrayBytes(std::span<const std::uint8_t> payload)
     if (isExif(payload))
         return false;
     const auto start = payload.first(std::min(payload.size(), strayBytes + exifName.size()));
-    return std::search(start.begin(), start.end(), exifName.begin(), exifName.begin() + 5) !=
-           start.end();
+    // ASCII letters alone, whatever the locale.
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    const auto sameLetter = [&lower](std::uint8_t byte, char name) {
+        return lower(byte) == lower(static_cast<unsigned char>(name));
+    };
+    return std::search(start.begin(), start.end(), exifName.begin(), exifName.begin() + 5,
+                       sameLetter) != start.end();
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> thumbnailPlace(const Tiff& tiff)

@@ -22,8 +22,8 @@ inline constexpr std::string_view exifName{"Exif\0\0", 6};
 bool isExif(std::span<const std::uint8_t> payload);
 
 // Whether an APP1 segment's payload holds EXIF after a few stray bytes, as
-// some damaged files have it: no browser reads it, but tools that read
-// positions find it.
+// some damaged files have it, or under its name in other letters ("EXIF"):
+// no browser reads it, but tools that read positions find it.
 bool isExifAfterStrayBytes(std::span<const std::uint8_t> payload);
 
 // Where the thumbnail's JPEG lies in `tiff`, the second IFD of its chain:

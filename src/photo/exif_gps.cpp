@@ -3,6 +3,8 @@
 #include "tiff.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace photo {
 
@@ -10,9 +12,16 @@ namespace {
 
 constexpr std::uint16_t exifIfdTag = 0x8769;
 constexpr std::uint16_t gpsIfdTag = 0x8825;
+constexpr std::uint16_t interoperabilityIfdTag = 0xA005;
+constexpr std::uint16_t subIfdsTag = 0x014A;
+constexpr std::uint32_t longType = 4;
+constexpr std::uint32_t ifdType = 13;
 
 // IFDs a chain may hold before it counts as a loop.
 constexpr std::size_t longestChain = 16;
+// IFDs below the chain that are looked into, before the block counts as one
+// that loops.
+constexpr std::size_t mostIfdsBelow = 64;
 
 // Zeroes the GPS IFD at `offset`, its values outside it first.
 void zeroGpsIfd(EditableTiff& tiff, std::size_t offset)
@@ -50,21 +59,78 @@ bool removeGpsPointers(EditableTiff& tiff, std::size_t offset)
     }
 }
 
+// An IFD below the chain, and whether one that cannot be read makes the
+// whole block unreadable: the EXIF IFD's does, while a broken
+// interoperability IFD or SubIFD, which some cameras write, is what no tool
+// reads a position from.
+struct IfdBelow
+{
+    std::size_t offset;
+    bool needed;
+};
+
+// The IFDs that the IFD at `offset` points to, where a GPS pointer may sit
+// too, as tools that read positions follow them: its EXIF IFD, its
+// interoperability IFD, its SubIFDs (one or several offsets).
+std::vector<IfdBelow> ifdsBelow(const Tiff& tiff, std::size_t offset)
+{
+    const Ifd ifd(tiff, offset);
+    std::vector<IfdBelow> below;
+    for (const std::uint16_t tag : {exifIfdTag, interoperabilityIfdTag, subIfdsTag}) {
+        const std::optional<std::size_t> entry = ifd.find(tiff, tag);
+        if (!entry)
+            continue;
+        const bool needed = tag == exifIfdTag;
+        const std::uint32_t count = tiff.u32(*entry + 4);
+        if (count == 1) {
+            below.push_back({tiff.u32(*entry + 8), needed});
+            continue;
+        }
+        const std::uint32_t type = tiff.u16(*entry + 2);
+        if ((type != longType && type != ifdType) || count > mostIfdsBelow)
+            throw Unreadable{};
+        const std::size_t values = tiff.u32(*entry + 8);
+        tiff.check(values, std::size_t{4} * count);
+        for (std::size_t i = 0; i < count; ++i)
+            below.push_back({tiff.u32(values + 4 * i), needed});
+    }
+    return below;
+}
+
 } // namespace
 
 bool removeExifGps(MutableBytes body)
 {
     EditableTiff tiff(body);
     bool removed = false;
-    std::vector<std::size_t> seen;
+    std::vector<std::size_t> chain;
+    std::vector<IfdBelow> toLookInto;
     for (std::size_t offset = tiff.firstIfd(); offset != 0; offset = Ifd(tiff, offset).next(tiff)) {
-        if (seen.size() == longestChain || std::ranges::find(seen, offset) != seen.end())
+        if (chain.size() == longestChain || std::ranges::find(chain, offset) != chain.end())
             throw Unreadable{};
-        seen.push_back(offset);
+        chain.push_back(offset);
         removed = removeGpsPointers(tiff, offset) || removed;
-        const Ifd ifd(tiff, offset);
-        if (const auto exif = ifd.find(tiff, exifIfdTag))
-            removed = removeGpsPointers(tiff, tiff.u32(*exif + 8)) || removed;
+        std::ranges::copy(ifdsBelow(tiff, offset), std::back_inserter(toLookInto));
+    }
+    // Each IFD below once, however many point to it.
+    std::vector<std::size_t> lookedInto;
+    while (!toLookInto.empty()) {
+        const IfdBelow ifd = toLookInto.back();
+        toLookInto.pop_back();
+        if (std::ranges::find(lookedInto, ifd.offset) != lookedInto.end())
+            continue;
+        if (lookedInto.size() == mostIfdsBelow)
+            throw Unreadable{};
+        lookedInto.push_back(ifd.offset);
+        try {
+            // Whole or not at all: nothing is moved before the IFD is read.
+            const std::vector<IfdBelow> further = ifdsBelow(tiff, ifd.offset);
+            removed = removeGpsPointers(tiff, ifd.offset) || removed;
+            std::ranges::copy(further, std::back_inserter(toLookInto));
+        } catch (const Unreadable&) {
+            if (ifd.needed)
+                throw;
+        }
     }
     return removed;
 }

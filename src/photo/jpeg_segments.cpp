@@ -3,6 +3,8 @@
 #include "exif.h"
 
 #include <algorithm>
+#include <array>
+#include <stdexcept>
 
 namespace photo {
 
@@ -11,6 +13,18 @@ namespace {
 constexpr std::uint8_t soi = 0xD8;
 constexpr std::uint8_t eoi = 0xD9;
 constexpr std::uint8_t sos = 0xDA;
+
+// XMP as the tools that read positions find it in any APP1 segment: after
+// another header, or after none.
+bool looksLikeXmp(std::string_view payload)
+{
+    if (payload.starts_with(std::string_view("XMP\0", 4)) || payload.starts_with("http"))
+        return true;
+    constexpr std::array<std::string_view, 4> marks = {"<?xpacket", "<x:xmpmeta", "<rdf:RDF",
+                                                       "<exif:"};
+    return std::ranges::any_of(
+        marks, [payload](std::string_view mark) { return payload.find(mark) != payload.npos; });
+}
 
 SegmentKind kindOf(std::uint8_t marker, std::string_view payload)
 {
@@ -30,6 +44,8 @@ SegmentKind kindOf(std::uint8_t marker, std::string_view payload)
     if (isExifAfterStrayBytes(
             {reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()}))
         return SegmentKind::StrayExif;
+    if (looksLikeXmp(payload))
+        return SegmentKind::StrayXmp;
     return SegmentKind::Other;
 }
 
@@ -84,6 +100,8 @@ Walk walkSegments(Bytes jpeg)
         segment.end = std::min(segment.end, jpeg.size());
         segment.kind =
             kindOf(code, textOf(jpeg.subspan(segment.payload, segment.end - segment.payload)));
+        if (walk.segments.size() == mostSegments)
+            throw std::runtime_error("the photo's head has too many segments to copy");
         walk.segments.push_back(segment);
         if (segment.truncated) {
             walk.end = jpeg.size();
@@ -100,7 +118,9 @@ std::vector<std::uint8_t> readHead(const platform::ReadAt& readAt, std::uint64_t
     std::vector<std::uint8_t> start(first);
     std::size_t got = readAt(offset, start);
     while (got == start.size() && needsMore(start)) {
-        start.resize(start.size() * 2);
+        if (start.size() > largestHead)
+            throw std::runtime_error("the photo's head is too large to copy");
+        start.resize(std::min(start.size() * 2, largestHead + 1));
         got += readAt(offset + got, std::span(start).subspan(got));
     }
     start.resize(got);

@@ -37,6 +37,7 @@ enum class SegmentKind
     Photoshop, // IPTC among its resources
     Mpf,       // the index of the pictures after the first
     StrayExif, // EXIF after stray bytes, which only some tools find
+    StrayXmp,  // XMP under another header than its own, which tools still read
 };
 
 struct Segment
@@ -55,14 +56,23 @@ struct Walk
     bool ranOut = false; // the bytes ended before the picture data
 };
 
+// The most bytes and segments a head may have: several times any camera's,
+// phone's or editor's. A copy's edits and their check hold a head several
+// times over, so a photo with a larger one is refused (std::runtime_error)
+// rather than read into memory whole.
+inline constexpr std::size_t largestHead = std::size_t{16} << 20;
+inline constexpr std::size_t mostSegments = std::size_t{1} << 16;
+
 bool isJpeg(Bytes bytes);
 
 // The segments after SOI, up to the SOS marker; what does not read as a
-// segment ends them, as it ends them for a decoder.
+// segment ends them, as it ends them for a decoder. Throws
+// std::runtime_error past mostSegments.
 Walk walkSegments(Bytes jpeg);
 
 // The first bytes of the file from `offset` on, as far as the segments
-// before its picture data reach; `first` bytes are read at first.
+// before its picture data reach; `first` bytes are read at first. Throws
+// std::runtime_error for a head past largestHead.
 std::vector<std::uint8_t> readHead(const platform::ReadAt& readAt, std::uint64_t offset,
                                    std::size_t first);
 

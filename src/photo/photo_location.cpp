@@ -80,6 +80,8 @@ bool removeLocationInPlace(MutableBytes head, const std::vector<Segment>& segmen
             edited = removeThumbnailLocation(body(exifName.size()), depth) || edited;
         } else if (segment.kind == SegmentKind::Xmp) {
             edited = blankXmpLocation(body(xmpHeader.size())) || edited;
+        } else if (segment.kind == SegmentKind::StrayXmp) {
+            edited = blankXmpLocation(body(0)) || edited;
         } else if (segment.kind == SegmentKind::StrayExif) {
             throw Unreadable{};
         }

@@ -217,12 +217,22 @@ struct ExtendedPacket
     std::vector<ExtendedPart> parts;
 };
 
-// The extended XMP packets among `segments` of `head`, by their GUIDs.
+// The extended XMP packets among `segments` of `head`, by their GUIDs. Each
+// is read as its readers join it: from offset 0, every part where the last
+// one ended, up to the full size that each of them gives. Parts that leave a
+// gap, overlap or disagree on the size could be joined another way by
+// another reader: Unreadable.
 std::map<std::string, ExtendedPacket> extendedPackets(Bytes head,
                                                       const std::vector<Segment>& segments)
 {
     constexpr std::uint32_t largest = std::uint32_t{1} << 26;
-    std::map<std::string, ExtendedPacket> packets;
+    struct Part
+    {
+        ExtendedPart place;
+        std::uint32_t full = 0;
+        Bytes bytes;
+    };
+    std::map<std::string, std::vector<Part>> found;
     for (const Segment& segment : segments) {
         if (segment.kind != SegmentKind::ExtendedXmp)
             continue;
@@ -233,14 +243,24 @@ std::map<std::string, ExtendedPacket> extendedPackets(Bytes head,
             bigEndian(payload.subspan(extendedXmpHeader.size() + guidSize, 4));
         const std::uint32_t offset =
             bigEndian(payload.subspan(extendedXmpHeader.size() + guidSize + 4, 4));
-        const Bytes part = payload.subspan(extendedDataStart);
-        if (full > largest || offset > full || part.size() > full - offset)
+        const Bytes bytes = payload.subspan(extendedDataStart);
+        if (full > largest)
             throw Unreadable{};
-        ExtendedPacket& packet =
-            packets[std::string(textOf(payload.subspan(extendedXmpHeader.size(), guidSize)))];
-        packet.text.resize(std::max<std::size_t>(packet.text.size(), full), ' ');
-        std::copy(part.begin(), part.end(), packet.text.begin() + offset);
-        packet.parts.push_back({segment.payload + extendedDataStart, offset, part.size()});
+        found[std::string(textOf(payload.subspan(extendedXmpHeader.size(), guidSize)))].push_back(
+            {{segment.payload + extendedDataStart, offset, bytes.size()}, full, bytes});
+    }
+    std::map<std::string, ExtendedPacket> packets;
+    for (auto& [guid, parts] : found) {
+        std::ranges::stable_sort(parts, {}, [](const Part& part) { return part.place.offset; });
+        ExtendedPacket& packet = packets[guid];
+        for (const Part& part : parts) {
+            if (part.full != parts.front().full || part.place.offset != packet.text.size())
+                throw Unreadable{};
+            packet.text += textOf(part.bytes);
+            packet.parts.push_back(part.place);
+        }
+        if (packet.text.size() != parts.front().full)
+            throw Unreadable{};
     }
     return packets;
 }

@@ -36,6 +36,25 @@ INSTANTIATE_TEST_SUITE_P(
              return photo(exifSegment({.bigEndian = true, .gps = GpsPointer::ExifIfd}));
          },
          Kept::AllButPosition},
+        {"gps pointer in the interoperability ifd",
+         [](const TestFolder&) {
+             return photo(exifSegment({.bigEndian = true, .gps = GpsPointer::InteroperabilityIfd}));
+         },
+         Kept::AllButPosition},
+        {"gps pointer in a subifd",
+         [](const TestFolder&) {
+             return photo(exifSegment({.bigEndian = false, .gps = GpsPointer::SubIfd}));
+         },
+         Kept::AllButPosition},
+        // Tools that read positions find it under its name in capitals too;
+        // no browser does. It goes with the rest; the orientation stays.
+        {"exif with a position under its name in capitals",
+         [](const TestFolder&) {
+             QByteArray capitals = exifSegment({});
+             capitals.replace(4, 4, "EXIF");
+             return photo(exifSegment({.gps = GpsPointer::None}) + capitals);
+         },
+         Kept::OrientationOnly},
         {"exif and xmp",
          [](const TestFolder&) {
              return photo(exifSegment({.bigEndian = true}) + xmpSegment(true));

@@ -21,6 +21,9 @@ QByteArray exifSegment(const Exif& exif)
     const int ifd0 = tiff.ifd();
     const int exifIfd = tiff.ifd();
     const int gps = exif.gps == GpsPointer::None ? -1 : tiff.ifd();
+    const int below = exif.gps == GpsPointer::InteroperabilityIfd || exif.gps == GpsPointer::SubIfd
+                          ? tiff.ifd()
+                          : -1;
     const int ifd1 = tiff.ifd();
     QByteArray thumbnail = encodeImage(redLeftBlueRight(16, 8));
     if (exif.thumbnailPosition)
@@ -29,6 +32,10 @@ QByteArray exifSegment(const Exif& exif)
 
     tiff.ascii(ifd0, 0x0110, model);
     tiff.shorts(ifd0, 0x0112, {6});
+    if (exif.gps == GpsPointer::SubIfd) {
+        tiff.pointer(ifd0, 0x014A, below);
+        tiff.shorts(below, 0x0103, {7});
+    }
     tiff.pointer(ifd0, 0x8769, exifIfd);
     if (exif.gps == GpsPointer::Ifd0 || exif.gps == GpsPointer::OutsideTiff)
         tiff.pointer(ifd0, 0x8825, gps);
@@ -40,6 +47,12 @@ QByteArray exifSegment(const Exif& exif)
     tiff.undefined(exifIfd, 0x927C, note);
     if (exif.gps == GpsPointer::ExifIfd)
         tiff.pointer(exifIfd, 0x8825, gps);
+    if (exif.gps == GpsPointer::InteroperabilityIfd) {
+        tiff.pointer(exifIfd, 0xA005, below);
+        tiff.ascii(below, 0x0001, "R98");
+    }
+    if (below >= 0)
+        tiff.pointer(below, 0x8825, gps);
     if (exif.gps != GpsPointer::None) {
         tiff.bytes(gps, 0x0000, {2, 3, 0, 0});
         tiff.ascii(gps, 0x0001, "N");
@@ -86,7 +99,6 @@ QByteArray xmpSegment(bool withPosition, bool extended)
 
 QByteArray extendedXmpSegments(bool withPosition, bool withPlace)
 {
-    const QByteArray guid("0123456789ABCDEF0123456789ABCDEF");
     QByteArray xml = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">
  <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
   <rdf:Description rdf:about="" xmlns:exif="http://ns.adobe.com/exif/1.0/"
@@ -97,18 +109,19 @@ QByteArray extendedXmpSegments(bool withPosition, bool withPlace)
         xml += "<photoshop:City xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">"
                "Testcity</photoshop:City>";
     xml += "</rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
-    const TiffMaker bigEndian(true);
     const qsizetype half =
         withPlace ? xml.indexOf("Testcity") + 4 : xml.indexOf("GPSLatitude>") + 5;
-    QByteArray segments;
-    for (const qsizetype offset : {qsizetype{0}, half}) {
-        const QByteArray part = offset == 0 ? xml.left(half) : xml.mid(half);
-        segments +=
-            segment(0xE1, QByteArray("http://ns.adobe.com/xmp/extension/\0", 35) + guid +
-                              bigEndian.encoded(4, static_cast<std::uint32_t>(xml.size())) +
-                              bigEndian.encoded(4, static_cast<std::uint32_t>(offset)) + part);
-    }
-    return segments;
+    const auto full = static_cast<std::uint32_t>(xml.size());
+    return extendedXmpPart(full, 0, xml.left(half)) +
+           extendedXmpPart(full, static_cast<std::uint32_t>(half), xml.mid(half));
+}
+
+QByteArray extendedXmpPart(std::uint32_t full, std::uint32_t offset, const QByteArray& part)
+{
+    const TiffMaker bigEndian(true);
+    return segment(0xE1, QByteArray("http://ns.adobe.com/xmp/extension/\0", 35) +
+                             "0123456789ABCDEF0123456789ABCDEF" + bigEndian.encoded(4, full) +
+                             bigEndian.encoded(4, offset) + part);
 }
 
 QByteArray iptcDataset(std::uint8_t record, std::uint8_t dataset, const QByteArray& data)

@@ -64,8 +64,10 @@ enum class GpsPointer
     None,
     Ifd0,
     ExifIfd,
-    ThumbnailIfd, // IFD1, the second of the chain
-    OutsideTiff,  // the latitude's values lie past the end
+    ThumbnailIfd,        // IFD1, the second of the chain
+    OutsideTiff,         // the latitude's values lie past the end
+    InteroperabilityIfd, // below the EXIF IFD
+    SubIfd,              // one of IFD0's SubIFDs
 };
 
 struct Exif
@@ -85,6 +87,9 @@ QByteArray xmpSegment(bool withPosition, bool extended = false);
 // An extended XMP packet in two segments, the position cut in two between
 // them, as a phone writes depth maps and the like that do not fit in one.
 QByteArray extendedXmpSegments(bool withPosition, bool withPlace = false);
+// One segment of the extended XMP packet that xmpSegment(…, true) names: the
+// bytes at `offset` of a packet of `full` bytes.
+QByteArray extendedXmpPart(std::uint32_t full, std::uint32_t offset, const QByteArray& part);
 
 QByteArray iptcDataset(std::uint8_t record, std::uint8_t dataset, const QByteArray& data);
 

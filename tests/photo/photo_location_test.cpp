@@ -140,6 +140,37 @@ TEST_P(LocationFreeCopy, HoldsNoPositionAndTheSamePicture)
               QJsonDocument(*before).toJson().toStdString());
 }
 
+// A head far past any camera's, phone's or editor's would be held several
+// times over as its edits are checked: such a photo's copy is refused
+// instead, before its head is read whole.
+TEST(LocationFreeHead, IsRefusedForAHeadPastAnyCameras)
+{
+    const QByteArray fullComment = segment(0xFE, QByteArray(65533, 'x'));
+    const QByteArray emptyComment = segment(0xFE, {});
+    struct Case
+    {
+        const char* what;
+        QByteArray head;
+        bool refused;
+    };
+    for (const Case& c : {Case{"15 MB of comments", fullComment.repeated(240), false},
+                          Case{"17 MB of comments", fullComment.repeated(272), true},
+                          Case{"65537 empty comments", emptyComment.repeated(65537), true}}) {
+        SCOPED_TRACE(c.what);
+        const QByteArray jpeg = photo(exifSegment({}) + c.head);
+        const platform::ReadAt readAt = [&jpeg](std::uint64_t offset, std::span<std::uint8_t> to) {
+            const auto from = static_cast<qsizetype>(std::min<std::uint64_t>(offset, jpeg.size()));
+            const auto got = std::min<std::size_t>(to.size(), jpeg.size() - from);
+            std::copy_n(jpeg.constData() + from, got, to.begin());
+            return got;
+        };
+        if (c.refused)
+            EXPECT_THROW(photo::readWithoutLocation(readAt, jpeg.size()), std::runtime_error);
+        else
+            EXPECT_TRUE(photo::readWithoutLocation(readAt, jpeg.size()));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Head, LocationFreeCopy,
     ::testing::ValuesIn(casesHere<PositionCase>({
