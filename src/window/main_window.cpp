@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QTextCursor>
 #include <QWindow>
 
 namespace {
@@ -336,6 +337,9 @@ void MainWindow::answerJournalNow()
         journal_.stored();
     }
     showCurrentData();
+    // The typing goes on where it was, after what was typed.
+    if (edited)
+        controls_.commentEdit->moveCursor(QTextCursor::End);
 }
 
 void MainWindow::showEvent(QShowEvent* event)

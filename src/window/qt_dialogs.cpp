@@ -4,6 +4,7 @@
 #include "platform/file_dialog.h"
 #include "platform/files.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,6 +66,32 @@ private:
     QElapsedTimer started_;
 };
 
+// A question comes on its own, as a picture arrives, while the user may be
+// typing or pressing the window's keys: for a moment no key or click answers
+// it, so that a key meant for the window (Alt+N for 次へ) does not.
+constexpr int answerAfterMs = 600;
+
+// The close box and Alt+F4 give a question no answer, as on a Yes/No box of
+// Windows: a window closed is no "No". Only a button's answer closes it.
+class CloseRefusal : public QObject
+{
+public:
+    explicit CloseRefusal(QMessageBox& box) : QObject(&box), box_(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && box_.clickedButton() == nullptr) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMessageBox& box_;
+};
+
 // Lines come joined by CR LF; a label breaks at LF alone.
 QString displayed(const QString& text)
 {
@@ -90,6 +117,14 @@ bool QtDialogs::question(const QString& text, const QString& title)
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
+    const auto setAnswerable = [&box](bool answerable) {
+        for (QAbstractButton* button : box.buttons())
+            button->setEnabled(answerable);
+    };
+    setAnswerable(false);
+    QTimer::singleShot(answerAfterMs, &box, [setAnswerable] { setAnswerable(true); });
+    box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    box.installEventFilter(new CloseRefusal(box));
     return box.exec() == QMessageBox::Yes;
 }
 

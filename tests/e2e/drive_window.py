@@ -338,6 +338,15 @@ class Window:
         texts = [n.name for n in self._walk(dialog) if n.getRoleName() == "label" and n.name]
         return "\n".join(texts) or None
 
+    def dialog_answerable(self, title):
+        """Whether the buttons of the open box with that title take a press:
+        a question takes none for its first moment."""
+        dialog = self._dialog(title)
+        buttons = [n for n in self._walk(dialog) if n.getRoleName() == "push button"] \
+            if dialog is not None else []
+        return bool(buttons) and all(self.has_state(b, self.pyatspi.STATE_ENABLED)
+                                     for b in buttons)
+
     def _field(self, title):
         for node in self._walk(self._dialog(title)):
             if node.getRoleName() == "text":
@@ -387,6 +396,7 @@ class Person:
             wait_for("the cursor in the entry field",
                      lambda: self.window.dialog_field_focused(title))
             enter_text(reply, lambda: self.window.dialog_field(title))
+        wait_for(f"the buttons of {title!r}", lambda: self.window.dialog_answerable(title))
         keys("Return")
         wait_for(f"{title!r} to close", lambda: not windows_titled(title))
         self.refocus()
@@ -481,6 +491,8 @@ def start_again(session, program, photo, work, answer, restored=0):
         text = wait_for("the question's text", lambda: Window().dialog_text("メッセージ"))
         expected = f"{QUESTION}\n{os.path.dirname(photo)}の{restored}枚の写真のコメントと選択"
         check(text == expected, f"the question says {text!r}")
+        # A person answers once the box takes an answer.
+        wait_for("the question's buttons", lambda: Window().dialog_answerable("メッセージ"))
         focus(box[0])
         keys(answer)
         wait_for("the question to close", lambda: not windows_titled("メッセージ"))

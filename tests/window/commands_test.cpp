@@ -207,6 +207,34 @@ TEST_F(QtDialogsTest, StandardButtonsAreInJapanese)
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
 }
 
+// Longer than the moment in which a question takes no answer.
+constexpr int answerableAfterMs = 700;
+
+// The question comes on its own, as the picture arrives: keys pressed for
+// the window a moment before (Alt+N for 次へ), and its close box, answer
+// nothing. Only what the user does once the box has been up a moment counts.
+TEST_F(QtDialogsTest, QuestionTakesNoAnswerAtOnceNorFromItsCloseBox)
+{
+    bool stayed = false;
+    whenDialogOpens([&stayed](QWidget* dialog) {
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_N, Qt::KeyboardModifiers(Qt::AltModifier)},
+              {Qt::Key_N, Qt::KeyboardModifiers()},
+              {Qt::Key_Space, Qt::KeyboardModifiers()},
+              {Qt::Key_Return, Qt::KeyboardModifiers()},
+              {Qt::Key_Escape, Qt::KeyboardModifiers()}})
+            QTest::keyClick(dialog, key, modifiers);
+        QTest::mouseClick(static_cast<QMessageBox*>(dialog)->button(QMessageBox::No),
+                          Qt::LeftButton);
+        QTest::qWait(answerableAfterMs);
+        dialog->close();
+        stayed = dialog->isVisible();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    EXPECT_TRUE(dialogs.question(QStringLiteral("復元しますか？"), QStringLiteral("メッセージ")));
+    EXPECT_TRUE(stayed) << "closed by its close box";
+}
+
 struct BoxCase
 {
     const char* what;
@@ -267,7 +295,10 @@ TEST_F(QtDialogsTest, QuestionRestoresOnReturnAndRefusesOnEscape)
 {
     for (const auto& [key, answer] : {std::pair{Qt::Key_Return, true}, {Qt::Key_Escape, false}}) {
         ShownBox shown;
-        whenBoxOpens(shown, [key = key](QMessageBox* box) { QTest::keyClick(box, key); });
+        whenBoxOpens(shown, [key = key](QMessageBox* box) {
+            QTest::qWait(answerableAfterMs);
+            QTest::keyClick(box, key);
+        });
         EXPECT_EQ(dialogs.question(QStringLiteral("復元しますか？"), QStringLiteral("メッセージ")),
                   answer);
         EXPECT_EQ(shown.text, QStringLiteral("復元しますか？"));

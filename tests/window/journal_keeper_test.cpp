@@ -361,6 +361,9 @@ TEST_F(JournalWindowTest, TypingBeforeTheQuestionStaysAfterWhatIsGivenBack)
     EXPECT_EQ(ui->commentEdit->toPlainText(), both);
     EXPECT_EQ(album.at(0).comment, both);
     EXPECT_FALSE(album.at(1).included);
+    typeComment(QStringLiteral(" on"));
+    EXPECT_EQ(ui->commentEdit->toPlainText(), both + QStringLiteral(" on"))
+        << "the typing goes on where it was";
 }
 
 // A pause in typing comes while the question is open: what the journal
