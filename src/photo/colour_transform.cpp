@@ -175,9 +175,16 @@ struct ColourTransform::Engine
 
     cmsContext context = nullptr;
     cmsHTRANSFORM transform = nullptr;
+    // The layout converted: RGB for a grey picture whose profile is an RGB
+    // one, its greys taken as equal red, green and blue.
     PixelLayout layout = PixelLayout::Rgb;
+    bool greyAsRgb = false;
     // The same conversion, quicker, where the two profiles allow it.
     std::unique_ptr<MatrixShaper> quick;
+    // A grey picture's conversion, each of the 256 greys converted exactly
+    // once: littlecms's own quick conversion of greys interpolates between
+    // every eighth, which darkens the darkest of a linear profile.
+    std::array<QRgb, 256> greys{};
 };
 
 ColourTransform::ColourTransform(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
@@ -186,6 +193,8 @@ ColourTransform::~ColourTransform() = default;
 
 QImage ColourTransform::apply(QImage picture) const
 {
+    if (engine_->greyAsRgb)
+        picture = picture.convertToFormat(QImage::Format_RGB32);
     const auto width = static_cast<cmsUInt32Number>(picture.width());
     if (engine_->quick) {
         for (int y = 0; y < picture.height(); ++y)
@@ -199,10 +208,19 @@ QImage ColourTransform::apply(QImage picture) const
         }
         return picture;
     }
-    // The unused byte of each converted pixel is left as it is found.
     QImage converted(picture.size(), QImage::Format_RGB32);
     if (converted.isNull())
         return {};
+    if (engine_->layout == PixelLayout::Grey) {
+        for (int y = 0; y < picture.height(); ++y) {
+            const uchar* grey = picture.constScanLine(y);
+            auto* out = reinterpret_cast<QRgb*>(converted.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                out[x] = engine_->greys[grey[x]];
+        }
+        return converted;
+    }
+    // The unused byte of each converted pixel is left as it is found.
     converted.fill(0xFFFFFFFFU);
     for (int y = 0; y < picture.height(); ++y)
         cmsDoTransform(engine_->transform, picture.constScanLine(y), converted.scanLine(y), width);
@@ -223,13 +241,20 @@ std::shared_ptr<const ColourTransform>
 makeTransform(const QByteArray& photoProfile, PixelLayout layout, const QByteArray& screenProfile)
 {
     auto engine = std::make_unique<ColourTransform::Engine>();
-    engine->layout = layout;
     // A context of its own: littlecms's global one is not to be shared
     // between threads.
     engine->context = cmsCreateContext(nullptr, nullptr);
     if (engine->context == nullptr)
         return nullptr;
     cmsContext context = engine->context;
+    // A grey photo with an RGB profile, as browsers show it: its greys as
+    // equal red, green and blue in that profile.
+    engine->greyAsRgb = layout == PixelLayout::Grey &&
+                        !openProfile(context, photoProfile, cmsSigGrayData) &&
+                        openProfile(context, photoProfile, cmsSigRgbData);
+    if (engine->greyAsRgb)
+        layout = PixelLayout::Rgb;
+    engine->layout = layout;
 
     std::vector<Profile> sources;
     sources.push_back(openProfile(context, photoProfile, spaceOf(layout)));
@@ -240,7 +265,8 @@ makeTransform(const QByteArray& photoProfile, PixelLayout layout, const QByteArr
     // No cache of the last pixel: the conversion is shared between threads.
     // The unused fourth byte of an RGB picture, converted in place, stays as
     // it is.
-    const cmsUInt32Number flags = cmsFLAGS_NOCACHE;
+    const cmsUInt32Number flags =
+        cmsFLAGS_NOCACHE | (layout == PixelLayout::Grey ? cmsFLAGS_NOOPTIMIZE : 0);
     // As the browsers show a photo: by its profile's perceptual table, the
     // one they take (a printer's or a scanner's profile may write a rendering
     // of its own there, apart from the colorimetric one), into the screen
@@ -268,6 +294,17 @@ makeTransform(const QByteArray& photoProfile, PixelLayout layout, const QByteArr
         return nullptr;
     if (layout != PixelLayout::InvertedCmyk && changesNothing(engine->transform, layout))
         return nullptr;
+    if (layout == PixelLayout::Grey) {
+        std::array<uchar, 256> greys{};
+        std::array<uchar, 256 * 4> converted{};
+        for (std::size_t grey = 0; grey < greys.size(); ++grey)
+            greys[grey] = static_cast<uchar>(grey);
+        cmsDoTransform(engine->transform, greys.data(), converted.data(), greys.size());
+        for (std::size_t grey = 0; grey < greys.size(); ++grey) {
+            const uchar* bgr = converted.data() + grey * 4;
+            engine->greys[grey] = qRgb(bgr[2], bgr[1], bgr[0]);
+        }
+    }
     if (layout == PixelLayout::Rgb) {
         engine->quick = MatrixShaper::between(from->get(), into->get());
         if (engine->quick && !givesSameColours(*engine->quick, engine->transform))

@@ -387,29 +387,44 @@ private:
         return TRUE;
     }
 
-    // Joins the profile's pieces in their order. Called within readHeader's
-    // jump point. A profile that cannot be read is none, and no fault of the
-    // picture: its warnings are not the picture's.
-    QByteArray readProfile()
+    // Joins the profile's pieces in their order, as libjpeg joins them, but
+    // for a piece whose number came already: a second profile's, which
+    // browsers pass over for the first. A profile that cannot be read is
+    // none, and no fault of the picture.
+    QByteArray readProfile() const
     {
+        std::array<std::string_view, 256> pieces{};
+        std::array<bool, 256> found{};
+        std::size_t count = 0;
         qint64 bytes = 0;
         for (jpeg_saved_marker_ptr marker = info_.marker_list; marker; marker = marker->next) {
             const std::string_view data(reinterpret_cast<const char*>(marker->data),
                                         marker->data_length);
-            if (marker->marker == app2 && data.starts_with(iccSignature))
-                bytes += qint64{marker->data_length} - iccPieceHead;
+            if (marker->marker != app2 || data.size() < iccPieceHead ||
+                !data.starts_with(iccSignature))
+                continue;
+            const auto number = static_cast<unsigned char>(data[iccSignature.size()]);
+            const auto of = static_cast<unsigned char>(data[iccSignature.size() + 1]);
+            if (count == 0)
+                count = of;
+            if (of != count || number == 0 || number > count)
+                return {};
+            if (found[number])
+                continue;
+            found[number] = true;
+            pieces[number] = data.substr(iccPieceHead);
+            bytes += static_cast<qint64>(pieces[number].size());
         }
-        if (bytes == 0 || bytes > maxProfileBytes)
+        if (count == 0 || bytes > maxProfileBytes)
             return {};
-        JOCTET* data = nullptr;
-        unsigned int length = 0;
-        const bool warned = warned_;
-        const bool read = jpeg_read_icc_profile(&info_, &data, &length) != FALSE;
-        warned_ = warned;
-        const std::unique_ptr<JOCTET, decltype(&std::free)> owned(data, &std::free);
-        if (!read || data == nullptr)
-            return {};
-        return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+        QByteArray profile;
+        profile.reserve(bytes);
+        for (std::size_t number = 1; number <= count; ++number) {
+            if (!found[number])
+                return {};
+            profile.append(pieces[number].data(), static_cast<qsizetype>(pieces[number].size()));
+        }
+        return profile;
     }
 
     // These hold nothing but libjpeg's state between their jump point and

@@ -256,9 +256,12 @@ DeltaE deltaE(const QImage& picture, Space space, const QByteArray& photoProfile
     const Profile source = opened(photoProfile);
     const Profile screen = openedOrSrgb(screenProfile);
     const Profile lab(cmsCreateLab4Profile(nullptr));
-    const cmsUInt32Number format = space == Space::Rgb    ? TYPE_RGB_8
-                                   : space == Space::Grey ? TYPE_GRAY_8
-                                                          : TYPE_CMYK_8;
+    // A grey picture in an RGB profile: its greys as equal red, green and
+    // blue, as browsers take them.
+    const bool greyAsRgb = space == Space::Grey && cmsGetColorSpace(source.get()) == cmsSigRgbData;
+    const cmsUInt32Number format = space == Space::Rgb || greyAsRgb ? TYPE_RGB_8
+                                   : space == Space::Grey           ? TYPE_GRAY_8
+                                                                    : TYPE_CMYK_8;
     const Transform convert(cmsCreateTransform(source.get(), format, screen.get(), TYPE_RGB_8,
                                                INTENT_RELATIVE_COLORIMETRIC, 0));
     const Transform screenToLab(cmsCreateTransform(screen.get(), TYPE_RGB_DBL, lab.get(),
@@ -269,7 +272,9 @@ DeltaE deltaE(const QImage& picture, Space space, const QByteArray& photoProfile
     DeltaE result;
     for (std::size_t i = 0; i < patches.size(); ++i) {
         std::array<uchar, 3> wanted{};
-        cmsDoTransform(convert.get(), patches[i].data(), wanted.data(), 1);
+        const std::vector<uchar> values =
+            greyAsRgb ? std::vector<uchar>(3, patches[i][0]) : patches[i];
+        cmsDoTransform(convert.get(), values.data(), wanted.data(), 1);
         const std::array<double, 3> got = patchColour(picture, static_cast<int>(i));
         std::array<double, 3> wantedUnit{};
         std::array<double, 3> gotUnit{};
@@ -338,6 +343,10 @@ const std::vector<ProfileCase> photoProfiles{
          return systemProfile(QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc"));
      }},
     {"grey_gamma_1_8", Space::Grey, greyGamma18},
+    // Browsers take the greys as equal red, green and blue in the profile.
+    {"adobe_rgb_on_a_grey_photo", Space::Grey, [] { return adobeRgb(); }},
+    {"prophoto_on_a_grey_photo", Space::Grey,
+     [] { return systemProfile(QStringLiteral("/usr/share/color/icc/colord/ProPhotoRGB.icc")); }},
 };
 
 const std::vector<ScreenCase> screens{
@@ -368,11 +377,15 @@ TEST_P(ColourChart, PatchesAreShownAsLittlecmsConvertsThem)
     const photo::DecodedPicture decoded =
         shown(withProfile(chart(photoCase.space), profile), screen);
     ASSERT_EQ(decoded.picture.size(), chartSize);
-    // Format_RGB32's fourth byte is 0xFF, as Qt's painting takes it.
-    ASSERT_EQ(decoded.picture.format(), QImage::Format_RGB32);
-    for (int y = 0; y < chartSize.height(); ++y)
-        for (int x = 0; x < chartSize.width(); ++x)
-            ASSERT_EQ(decoded.picture.constScanLine(y)[x * 4 + 3], 0xFF) << "at " << x << ", " << y;
+    // Format_RGB32's fourth byte is 0xFF, as Qt's painting takes it. A grey
+    // picture whose profile is the screen's stays as decoded.
+    if (decoded.picture.format() != QImage::Format_Grayscale8 || photoCase.space != Space::Grey) {
+        ASSERT_EQ(decoded.picture.format(), QImage::Format_RGB32);
+        for (int y = 0; y < chartSize.height(); ++y)
+            for (int x = 0; x < chartSize.width(); ++x)
+                ASSERT_EQ(decoded.picture.constScanLine(y)[x * 4 + 3], 0xFF)
+                    << "at " << x << ", " << y;
+    }
     const QByteArray shownAs = photoCase.shownAs ? photoCase.shownAs() : profile;
     const DeltaE difference = deltaE(decoded.picture, photoCase.space, shownAs, screen);
     std::cout << photoCase.what << " on " << screenCase.what << ": delta E mean " << difference.mean
@@ -388,6 +401,50 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ColourChart,
                              return std::string(std::get<0>(info.param).what) + "_on_" +
                                     std::get<1>(info.param).what;
                          });
+
+// Two whole profiles, as a careless editor leaves them: browsers take the
+// first.
+TEST(ColourProfile, OfTwoWholeProfilesTheFirstCounts)
+{
+    const QByteArray prophoto =
+        systemProfile(QStringLiteral("/usr/share/color/icc/colord/ProPhotoRGB.icc"));
+    const QByteArray srgb = saved(Profile(cmsCreate_sRGBProfile()));
+    const QImage first = shown(withProfile(chart(Space::Rgb), prophoto)).picture;
+    ASSERT_NE(first, shown(chart(Space::Rgb)).picture);
+    EXPECT_EQ(shown(withProfile(withProfile(chart(Space::Rgb), srgb), prophoto)).picture, first);
+}
+
+// A linear grey profile puts many levels of the screen between its darkest
+// greys: each is converted exactly, not between every eighth.
+TEST(ColourProfile, TheDarkestGreysOfALinearProfileAreConvertedExactly)
+{
+    const std::vector<uchar> greys{1, 2, 3, 4, 5, 6, 8, 12};
+    constexpr int side = 16;
+    const int width = side * static_cast<int>(greys.size());
+    Samples samples{width, side, 1, {}};
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < width; ++x)
+            samples.values.push_back(greys[static_cast<std::size_t>(x / side)]);
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
+    const Profile linear(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+    cmsFreeToneCurve(curve);
+    QByteArray jpeg = withProfile(libjpegEncode(std::move(samples), 100), saved(linear));
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    const QImage picture = photo::decodePicture(buffer, jpeg.size(), QSize(width, side)).picture;
+    ASSERT_EQ(picture.size(), QSize(width, side));
+
+    const Profile srgb(cmsCreate_sRGBProfile());
+    const Transform exact(cmsCreateTransform(linear.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_8,
+                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE));
+    ASSERT_TRUE(exact);
+    for (std::size_t i = 0; i < greys.size(); ++i) {
+        std::array<uchar, 3> wanted{};
+        cmsDoTransform(exact.get(), &greys[i], wanted.data(), 1);
+        const QRgb got = picture.pixel(static_cast<int>(i) * side + side / 2, side / 2);
+        EXPECT_NEAR(qRed(got), wanted[0], 1) << "grey " << int{greys[i]};
+    }
+}
 
 TEST(ColourProfile, ThumbnailIsShownInThePhotosColoursToo)
 {
@@ -521,8 +578,6 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const QByteArray& jpeg) {
                        return withProfile(jpeg, saved(Profile(cmsCreateLab4Profile(nullptr))));
                    }},
-        BrokenCase{"rgb_profile_on_a_grey_photo", Space::Grey,
-                   [](const QByteArray& jpeg) { return withProfile(jpeg, adobeRgb()); }},
         BrokenCase{
             "garbage_on_a_cmyk_photo", Space::Cmyk,
             [](const QByteArray& jpeg) { return withProfile(jpeg, QByteArray(128, '\x11')); }}),
