@@ -10,6 +10,7 @@
 #include "fixtures.h"
 #include "jpeg_reference.h"
 #include "photo/picture.h"
+#include "platform/end_requests.h"
 #include "platform/files.h"
 #include "start_bench.h"
 #include "window/window_font.h"
@@ -305,6 +306,7 @@ int startChild(int argc, char* argv[])
     album::Album album;
     MainWindow window(album, dialogs, platform::programFolder());
     window.openCommandLine(QString::fromLocal8Bit(argv[3]));
+    const platform::EndRequests endRequests([&window] { window.keepBeforeEnd(); });
     window.show();
     window.repaint();
     QApplication::processEvents();
