@@ -51,29 +51,39 @@ bool isFor(const JournalEntry& entry, const Photo& photo)
 }
 
 // The entries by file name, in their order: a journal edited by hand may
-// repeat a name, and the first entry for the photo's file counts.
+// repeat a name, and the first entry for the photo's file counts. Where none
+// has the photo's name, one for the same file (its size and time) under the
+// name in other letter case counts: a lower-case renaming cut short (a kill,
+// a power cut) left the journal with the names from before it.
 class EntriesByName
 {
 public:
     explicit EntriesByName(const std::vector<JournalEntry>& entries)
     {
-        for (const JournalEntry& entry : entries)
+        for (const JournalEntry& entry : entries) {
             named_[entry.fileName].push_back(&entry);
+            if (entry.file)
+                folded_[entry.fileName.toCaseFolded()].push_back(&entry);
+        }
     }
 
     const JournalEntry* entryFor(const Photo& photo) const
     {
-        const auto found = named_.constFind(photo.fileName);
-        if (found == named_.cend())
-            return nullptr;
-        for (const JournalEntry* entry : *found)
-            if (isFor(*entry, photo))
-                return entry;
+        if (const auto found = named_.constFind(photo.fileName); found != named_.cend())
+            for (const JournalEntry* entry : *found)
+                if (isFor(*entry, photo))
+                    return entry;
+        if (const auto found = folded_.constFind(photo.fileName.toCaseFolded());
+            found != folded_.cend())
+            for (const JournalEntry* entry : *found)
+                if (*entry->file == journalFile(photo))
+                    return entry;
         return nullptr;
     }
 
 private:
     QHash<QString, std::vector<const JournalEntry*>> named_;
+    QHash<QString, std::vector<const JournalEntry*>> folded_; // with a file's size and time
 };
 
 std::optional<JournalEntry> parseEntry(const QJsonValue& value)

@@ -204,8 +204,9 @@ std::vector<JournalEntry> journalFor(const std::vector<Typed>& typed, const albu
     for (const Typed& t : typed) {
         JournalEntry entry{t.fileName, t.comment, t.included, std::nullopt};
         const auto photo =
-            std::find_if(album.photos().begin(), album.photos().end(),
-                         [&t](const album::Photo& p) { return p.fileName == t.fileName; });
+            std::find_if(album.photos().begin(), album.photos().end(), [&t](const album::Photo& p) {
+                return p.fileName.compare(t.fileName, Qt::CaseInsensitive) == 0;
+            });
         if (t.file != TypedFor::NameAlone && photo != album.photos().end()) {
             entry.file = album::journalFile(*photo);
             if (t.file == TypedFor::OtherSize)
@@ -249,6 +250,22 @@ const QString cJpg = QStringLiteral("c.jpg");
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreJournal,
     ::testing::Values(
+        // A lower-case renaming cut short: the journal kept the names from
+        // before it.
+        RestoreCase{"the same files under their names in other letter case",
+                    {"a.jpg", "b.jpg"},
+                    {{QStringLiteral("A.JPG"), QStringLiteral("A"), true, TypedFor::SameFile},
+                     {QStringLiteral("B.jpg"), QString(), false, TypedFor::SameFile}},
+                    true,
+                    2,
+                    {{aJpg, QStringLiteral("A"), true}, {bJpg, QString(), false}}},
+        RestoreCase{"names in other letter case, by name alone or of another file",
+                    {"a.jpg", "b.jpg"},
+                    {{QStringLiteral("A.JPG"), QStringLiteral("A"), true, TypedFor::NameAlone},
+                     {QStringLiteral("B.JPG"), QStringLiteral("B"), true, TypedFor::OtherSize}},
+                    false,
+                    0,
+                    {{aJpg, QString(), true}, {bJpg, QString(), true}}},
         RestoreCase{"the same files",
                     {"a.jpg", "b.jpg"},
                     {{aJpg, QStringLiteral("A"), true, TypedFor::SameFile},
