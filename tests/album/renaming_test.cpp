@@ -137,6 +137,29 @@ TEST(LowerCaseNamesUnchanged, IssueNoRename)
     EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"b.jpg"});
 }
 
+#ifndef _WIN32
+// On a disk that ignores letter case a new spelling is made in two steps,
+// through a temporary name that holds the new one: a kill or a power cut
+// between them leaves the photo under that name. The next opening finishes
+// the renaming where the name is free; where it is taken, the photo stays
+// listed under the temporary name.
+TEST(LowerCaseNamesCutShort, AreFinishedWhenTheFolderOpensAgain)
+{
+    TestFolder folder;
+    folder.write(".miramido-rename-dsc00001.jpg", "one", localTime(2004, 5, 16, 9, 0));
+    folder.write(".miramido-rename-dsc00002.jpg", "two, cut short", localTime(2004, 5, 16, 9, 1));
+    folder.write("dsc00002.jpg", "two, another file", localTime(2004, 5, 16, 9, 2));
+    album::Album album;
+    ASSERT_EQ(album.open(workFolder(folder)), album::Album::OpenResult::Opened);
+    EXPECT_EQ(albumNames(album),
+              (std::vector<std::string>{"dsc00001.jpg", ".miramido-rename-dsc00002.jpg",
+                                        "dsc00002.jpg"}));
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{".miramido-rename-dsc00002.jpg",
+                                                                "dsc00001.jpg", "dsc00002.jpg"}));
+    EXPECT_EQ(folder.read("dsc00001.jpg"), "one");
+}
+#endif
+
 // The window prepares a neighbour's picture while the user renames: the
 // file held open for its decode, just as the decoder holds it, is renamed
 // all the same, on every system.

@@ -91,6 +91,29 @@ using posix::fail;
 
 const QChar separator = QLatin1Char('/');
 
+namespace {
+
+// A photo's name while a new spelling of it is made on a disk that ignores
+// letter case: the prefix, then the new name.
+constexpr std::string_view renamingPrefix = ".miramido-rename-";
+
+// A renaming to a new spelling that a kill or a power cut broke off between
+// its two steps left the photo under its temporary name: the photo takes the
+// name it was to have, where that is free, and is listed under it.
+void finishRenamesCutShort(int folder, std::vector<ListedFile>& files)
+{
+    for (ListedFile& listed : files) {
+        const std::string temporary = nameToNative(listed.name);
+        if (!temporary.starts_with(renamingPrefix) || temporary.size() == renamingPrefix.size())
+            continue;
+        const std::string meant = temporary.substr(renamingPrefix.size());
+        if (posix::renameWithoutReplacing(folder, temporary.c_str(), folder, meant.c_str()) == 0)
+            listed.name = nameFromNative(meant);
+    }
+}
+
+} // namespace
+
 std::vector<ListedFile> listJpegFiles(const QString& folder)
 {
     const std::string path = nameToNative(folder);
@@ -116,6 +139,7 @@ std::vector<ListedFile> listJpegFiles(const QString& folder)
             continue;
         files.push_back({nameFromNative(name), {oleDateFromTime(st.st_mtim.tv_sec), st.st_size}});
     }
+    finishRenamesCutShort(dirfd(dir.get()), files);
     std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
         return listingOrderLess(a.name, b.name);
     });
@@ -209,23 +233,25 @@ void renameNoReplace(const QString& folderName, const QString& fromName, const Q
     const Spellings listed = listedSpellings(at, from, to);
     if (!listed.first || listed.second)
         fail("cannot rename " + from, error);
-    // Through a free temporary name, so that the spelling changes. Should the
-    // new name still be taken then, it is another file: the old name returns.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary =
-            ".miramido-rename-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        const int away = posix::renameWithoutReplacing(at, from.c_str(), at, temporary.c_str());
-        if (away == EEXIST)
-            continue;
-        if (away != 0)
-            fail("cannot rename " + from, away);
-        const int back = posix::renameWithoutReplacing(at, temporary.c_str(), at, to.c_str());
-        if (back == 0)
-            return;
-        posix::renameWithoutReplacing(at, temporary.c_str(), at, from.c_str());
-        fail("cannot rename " + from, back);
+    // Through a temporary name that holds the new one, so that the spelling
+    // changes and a renaming broken off between the two steps is finished at
+    // the next listing. Should the new name still be taken then, it is
+    // another file: the old name returns.
+    std::string temporary = std::string(renamingPrefix) + to;
+    int away = posix::renameWithoutReplacing(at, from.c_str(), at, temporary.c_str());
+    if (away == ENAMETOOLONG) {
+        // No room for the new name beside the prefix: a short name of this
+        // program's own, which a renaming broken off leaves as it is.
+        temporary = std::string(renamingPrefix) + std::to_string(::getpid());
+        away = posix::renameWithoutReplacing(at, from.c_str(), at, temporary.c_str());
     }
-    fail("cannot rename " + from, EEXIST);
+    if (away != 0)
+        fail("cannot rename " + from, away);
+    const int back = posix::renameWithoutReplacing(at, temporary.c_str(), at, to.c_str());
+    if (back == 0)
+        return;
+    posix::renameWithoutReplacing(at, temporary.c_str(), at, from.c_str());
+    fail("cannot rename " + from, back);
 }
 
 std::optional<FileStamp> openPhoto(const QString& name, QFile& file)
