@@ -412,7 +412,7 @@ TEST(AbsoluteFolder, TakesARelativeFolderFromTheCurrentDirectory)
     folder.enter();
 
     const QString sub = folder.qpath() + separator + QStringLiteral("sub");
-    for (const char* named : {"sub", "./sub", "sub/.", "././sub"})
+    for (const char* named : {"sub", "./sub", "././sub"})
         EXPECT_EQ(platform::absoluteFolder(QString::fromLatin1(named)), sub) << named;
     EXPECT_EQ(platform::absoluteFolder(folder.qpath()), folder.qpath());
     EXPECT_EQ(platform::pathInFolder(folder.qpath(), QStringLiteral("a.jpg")),

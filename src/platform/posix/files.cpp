@@ -195,11 +195,12 @@ QString absoluteFolder(const QString& folder)
     if (error)
         return folder;
     // The current directory before "./a" leaves its step that stays where it
-    // is; ".." stays, since through a link it is not the folder above.
-    std::filesystem::path steps;
-    for (const auto& step : path)
-        if (step != ".")
-            steps /= step;
+    // is; ".." stays, since through a link it is not the folder above, and
+    // so does a last "." (a path that names a folder, not a file in it).
+    std::string steps = path.native();
+    for (std::size_t stay = steps.find("/./"); stay != std::string::npos;
+         stay = steps.find("/./", stay))
+        steps.erase(stay, 2);
     return fromPath(steps);
 }
 
