@@ -14,6 +14,7 @@ constexpr std::uint16_t exifIfdTag = 0x8769;
 constexpr std::uint16_t gpsIfdTag = 0x8825;
 constexpr std::uint16_t interoperabilityIfdTag = 0xA005;
 constexpr std::uint16_t subIfdsTag = 0x014A;
+constexpr std::uint32_t shortType = 3;
 constexpr std::uint32_t longType = 4;
 constexpr std::uint32_t ifdType = 13;
 
@@ -59,19 +60,30 @@ bool removeGpsPointers(EditableTiff& tiff, std::size_t offset)
     }
 }
 
-// An IFD below the chain, and whether one that cannot be read makes the
-// whole block unreadable: the EXIF IFD's does, while a broken
-// interoperability IFD or SubIFD, which some cameras write, is what no tool
-// reads a position from.
+// An IFD below the chain, and whether it must be read. An interoperability
+// IFD or a SubIFD that is no IFD at all (some cameras write a broken
+// pointer) is passed over, as the tools that read positions pass over it;
+// one that is read is followed as strictly as the EXIF IFD.
 struct IfdBelow
 {
     std::size_t offset;
     bool needed;
 };
 
+bool isIfd(const Tiff& tiff, std::size_t offset)
+{
+    try {
+        const Ifd ifd(tiff, offset);
+        return true;
+    } catch (const Unreadable&) {
+        return false;
+    }
+}
+
 // The IFDs that the IFD at `offset` points to, where a GPS pointer may sit
 // too, as tools that read positions follow them: its EXIF IFD, its
-// interoperability IFD, its SubIFDs (one or several offsets).
+// interoperability IFD, its SubIFDs (one or several offsets, each a SHORT or
+// a LONG as the entry's type says).
 std::vector<IfdBelow> ifdsBelow(const Tiff& tiff, std::size_t offset)
 {
     const Ifd ifd(tiff, offset);
@@ -80,19 +92,17 @@ std::vector<IfdBelow> ifdsBelow(const Tiff& tiff, std::size_t offset)
         const std::optional<std::size_t> entry = ifd.find(tiff, tag);
         if (!entry)
             continue;
-        const bool needed = tag == exifIfdTag;
-        const std::uint32_t count = tiff.u32(*entry + 4);
-        if (count == 1) {
-            below.push_back({tiff.u32(*entry + 8), needed});
-            continue;
-        }
         const std::uint32_t type = tiff.u16(*entry + 2);
-        if ((type != longType && type != ifdType) || count > mostIfdsBelow)
+        const std::uint32_t count = tiff.u32(*entry + 4);
+        const std::size_t size = type == shortType ? 2 : 4;
+        if ((type != shortType && type != longType && type != ifdType) || count > mostIfdsBelow)
             throw Unreadable{};
-        const std::size_t values = tiff.u32(*entry + 8);
-        tiff.check(values, std::size_t{4} * count);
+        // Values that fit in the entry sit there.
+        const std::size_t values = size * count <= 4 ? *entry + 8 : tiff.u32(*entry + 8);
+        tiff.check(values, size * count);
         for (std::size_t i = 0; i < count; ++i)
-            below.push_back({tiff.u32(values + 4 * i), needed});
+            below.push_back({size == 2 ? tiff.u16(values + 2 * i) : tiff.u32(values + 4 * i),
+                             tag == exifIfdTag});
     }
     return below;
 }
@@ -112,25 +122,21 @@ bool removeExifGps(MutableBytes body)
         removed = removeGpsPointers(tiff, offset) || removed;
         std::ranges::copy(ifdsBelow(tiff, offset), std::back_inserter(toLookInto));
     }
-    // Each IFD below once, however many point to it.
+    // Each IFD below once, however many point to it. Within one that is
+    // read, what cannot be followed may hide a position from this walk that
+    // another tool finds: Unreadable.
     std::vector<std::size_t> lookedInto;
     while (!toLookInto.empty()) {
-        const IfdBelow ifd = toLookInto.back();
+        const IfdBelow below = toLookInto.back();
         toLookInto.pop_back();
-        if (std::ranges::find(lookedInto, ifd.offset) != lookedInto.end())
+        if (std::ranges::find(lookedInto, below.offset) != lookedInto.end() ||
+            (!below.needed && !isIfd(tiff, below.offset)))
             continue;
         if (lookedInto.size() == mostIfdsBelow)
             throw Unreadable{};
-        lookedInto.push_back(ifd.offset);
-        try {
-            // Whole or not at all: nothing is moved before the IFD is read.
-            const std::vector<IfdBelow> further = ifdsBelow(tiff, ifd.offset);
-            removed = removeGpsPointers(tiff, ifd.offset) || removed;
-            std::ranges::copy(further, std::back_inserter(toLookInto));
-        } catch (const Unreadable&) {
-            if (ifd.needed)
-                throw;
-        }
+        lookedInto.push_back(below.offset);
+        removed = removeGpsPointers(tiff, below.offset) || removed;
+        std::ranges::copy(ifdsBelow(tiff, below.offset), std::back_inserter(toLookInto));
     }
     return removed;
 }

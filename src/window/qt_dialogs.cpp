@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
 
@@ -122,7 +123,13 @@ bool QtDialogs::question(const QString& text, const QString& title)
             button->setEnabled(answerable);
     };
     setAnswerable(false);
-    QTimer::singleShot(answerAfterMs, &box, [setAnswerable] { setAnswerable(true); });
+    QTimer::singleShot(answerAfterMs, &box, [&box, setAnswerable] {
+        setAnswerable(true);
+        // Yes takes the focus that a disabled button could not, so that
+        // Space answers as Return does.
+        if (QPushButton* yes = box.defaultButton())
+            yes->setFocus();
+    });
     box.setWindowFlag(Qt::WindowCloseButtonHint, false);
     box.installEventFilter(new CloseRefusal(box));
     return box.exec() == QMessageBox::Yes;

@@ -46,6 +46,29 @@ INSTANTIATE_TEST_SUITE_P(
              return photo(exifSegment({.bigEndian = false, .gps = GpsPointer::SubIfd}));
          },
          Kept::AllButPosition},
+        // No tool reads an IFD there: the rest of the EXIF stays.
+        {"an interoperability pointer that leads nowhere",
+         [](const TestFolder&) {
+             return photo(exifSegment({.bigEndian = false, .brokenInteroperabilityPointer = true}));
+         },
+         Kept::AllButPosition},
+        {"an interoperability pointer stored as a short",
+         [](const TestFolder&) {
+             return photo(exifSegment({.bigEndian = true,
+                                       .gps = GpsPointer::InteroperabilityIfd,
+                                       .shortPointer = true}));
+         },
+         Kept::AllButPosition},
+        {"a broken gps block below the interoperability ifd",
+         [](const TestFolder&) {
+             return photo(exifSegment({.gps = GpsPointer::InteroperabilityIfd, .brokenGps = true}));
+         },
+         Kept::OrientationOnly},
+        {"a broken gps block below a subifd",
+         [](const TestFolder&) {
+             return photo(exifSegment({.gps = GpsPointer::SubIfd, .brokenGps = true}));
+         },
+         Kept::OrientationOnly},
         // Tools that read positions find it under its name in capitals too;
         // no browser does. It goes with the rest; the orientation stays.
         {"exif with a position under its name in capitals",

@@ -33,7 +33,7 @@ QByteArray exifSegment(const Exif& exif)
     tiff.ascii(ifd0, 0x0110, model);
     tiff.shorts(ifd0, 0x0112, {6});
     if (exif.gps == GpsPointer::SubIfd) {
-        tiff.pointer(ifd0, 0x014A, below);
+        tiff.pointer(ifd0, 0x014A, below, exif.shortPointer ? 3 : 4);
         tiff.shorts(below, 0x0103, {7});
     }
     tiff.pointer(ifd0, 0x8769, exifIfd);
@@ -47,8 +47,10 @@ QByteArray exifSegment(const Exif& exif)
     tiff.undefined(exifIfd, 0x927C, note);
     if (exif.gps == GpsPointer::ExifIfd)
         tiff.pointer(exifIfd, 0x8825, gps);
+    if (exif.brokenInteroperabilityPointer)
+        tiff.longs(exifIfd, 0xA005, {0x00FFFF00});
     if (exif.gps == GpsPointer::InteroperabilityIfd) {
-        tiff.pointer(exifIfd, 0xA005, below);
+        tiff.pointer(exifIfd, 0xA005, below, exif.shortPointer ? 3 : 4);
         tiff.ascii(below, 0x0001, "R98");
     }
     if (below >= 0)
@@ -67,7 +69,7 @@ QByteArray exifSegment(const Exif& exif)
         tiff.pointer(ifd1, 0x8825, gps);
 
     QByteArray body = tiff.tiff();
-    if (exif.gps == GpsPointer::OutsideTiff) {
+    if (exif.gps == GpsPointer::OutsideTiff || exif.brokenGps) {
         // The latitude's value offset, in the GPS IFD's third entry, past the end.
         const qsizetype entry = tiff.offsetOf(gps) + 2 + 2 * 12 + 8;
         body.replace(entry, 4, tiff.encoded(4, 0x00FFFF00));

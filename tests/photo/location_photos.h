@@ -76,6 +76,12 @@ struct Exif
     GpsPointer gps = GpsPointer::Ifd0;
     // The thumbnail's JPEG has EXIF of its own, with a position.
     bool thumbnailPosition = false;
+    // The latitude's values lie past the end, wherever the GPS IFD is.
+    bool brokenGps = false;
+    // The pointer to the IFD below the EXIF IFD or IFD0 as a SHORT.
+    bool shortPointer = false;
+    // An interoperability pointer past the end, as some cameras write it.
+    bool brokenInteroperabilityPointer = false;
 };
 
 QByteArray exifSegment(const Exif& exif);

@@ -38,21 +38,24 @@ TEST_P(EndRequestDeathTest, RunsTheWorkThenEndsAsTheSignal)
 }
 
 // Work that hangs (a disk that does not answer) does not keep the program
-// from ending: a second request ends it at once.
+// from ending: a second request, of any of the three, ends it at once.
 TEST_P(EndRequestDeathTest, ASecondRequestEndsAtOnce)
 {
     const int signal = GetParam();
-    EXPECT_EXIT(
-        {
-            const platform::EndRequests ends([signal] {
+    for (const int second : {SIGTERM, SIGHUP, SIGINT}) {
+        EXPECT_EXIT(
+            {
+                const platform::EndRequests ends([second] {
+                    std::raise(second);
+                    _exit(3);
+                });
                 std::raise(signal);
-                _exit(3);
-            });
-            std::raise(signal);
-            runEventLoop(1000);
-            std::exit(1);
-        },
-        ::testing::KilledBySignal(signal), "");
+                runEventLoop(1000);
+                std::exit(1);
+            },
+            ::testing::KilledBySignal(second), "")
+            << "then " << sigabbrev_np(second);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndRequestDeathTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),

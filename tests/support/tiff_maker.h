@@ -49,9 +49,10 @@ public:
         blocks_[ifd].fields.push_back({tag, 5, std::move(values)});
     }
     // A LONG that holds the offset of `block`.
-    void pointer(int ifd, std::uint16_t tag, int block)
+    // As a LONG (type 4), or as a SHORT (type 3).
+    void pointer(int ifd, std::uint16_t tag, int block, std::uint16_t type = 4)
     {
-        blocks_[ifd].fields.push_back({tag, 4, {0}, block});
+        blocks_[ifd].fields.push_back({tag, type, {0}, block});
     }
     void link(int ifd, int next) { blocks_[ifd].next = next; }
 
@@ -81,7 +82,8 @@ public:
                     put(value, unitSize(field.type), unit);
                 if (field.pointsTo >= 0) {
                     value.clear();
-                    put(value, 4, offsets[static_cast<std::size_t>(field.pointsTo)]);
+                    put(value, unitSize(field.type),
+                        offsets[static_cast<std::size_t>(field.pointsTo)]);
                 }
                 put(out, 2, field.tag);
                 put(out, 2, field.type);

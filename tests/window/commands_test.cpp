@@ -229,7 +229,8 @@ TEST_F(QtDialogsTest, QuestionTakesNoAnswerAtOnceNorFromItsCloseBox)
         QTest::qWait(answerableAfterMs);
         dialog->close();
         stayed = dialog->isVisible();
-        QTest::keyClick(dialog, Qt::Key_Return);
+        // Space presses the button that has the focus: Yes, the default.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     });
     EXPECT_TRUE(dialogs.question(QStringLiteral("復元しますか？"), QStringLiteral("メッセージ")));
     EXPECT_TRUE(stayed) << "closed by its close box";

@@ -64,10 +64,15 @@ EndRequests::EndRequests(std::function<void()> beforeEnd) : watch_(std::make_uni
     watch_->notifier =
         std::make_unique<QSocketNotifier>(watch_->readEnd.get(), QSocketNotifier::Read);
     QObject::connect(watch_->notifier.get(), &QSocketNotifier::activated,
-                     [fd = watch_->readEnd.get(), beforeEnd = std::move(beforeEnd)] {
+                     [watch = watch_.get(), beforeEnd = std::move(beforeEnd)] {
                          unsigned char number = 0;
-                         if (::read(fd, &number, 1) != 1)
+                         if (::read(watch->readEnd.get(), &number, 1) != 1)
                              return;
+                         // From here any further request ends the program at
+                         // once, should the work before the end hang.
+                         for (std::size_t i = 0; i < endSignals.size(); ++i)
+                             if (watch->taken[i])
+                                 std::signal(endSignals[i], SIG_DFL);
                          if (beforeEnd)
                              beforeEnd();
                          endAsSignalled(number);
