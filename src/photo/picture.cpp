@@ -508,7 +508,6 @@ private:
     {
         if (setjmp(jump_) != 0)
             return false;
-        const JDIMENSION across = reduction.across;
         const JDIMENSION down = reduction.down;
         const bool reduced = !reduction.group.empty();
         const std::size_t rowBytes =
@@ -532,8 +531,7 @@ private:
                     rows[i] = reduction.group.data() + (done + i) * rowBytes;
                 jpeg_read_scanlines(&info_, rows.data(), now);
             }
-            reduceRows(reduction.group.data(), count, across, reduction.sums,
-                       image.scanLine(static_cast<int>(first / down)));
+            reduceRows(reduction, count, image.scanLine(static_cast<int>(first / down)));
         }
         // Before the decoder lets go of the picture's state.
         scansWhole_ = scansAreWhole();
@@ -543,11 +541,13 @@ private:
         return true;
     }
 
-    // One row of the held picture, from the `count` decoded rows in `group`
-    // and `across` of their columns for each of its pixels.
-    void reduceRows(const JSAMPLE* group, JDIMENSION count, JDIMENSION across,
-                    std::vector<std::uint64_t>& sums, uchar* out) const
+    // One row of the held picture, from the `count` decoded rows in the
+    // reduction's group.
+    void reduceRows(Reduction& reduction, JDIMENSION count, uchar* out) const
     {
+        const JSAMPLE* group = reduction.group.data();
+        const JDIMENSION across = reduction.across;
+        std::vector<std::uint64_t>& sums = reduction.sums;
         const auto channels = static_cast<std::size_t>(info_.output_components);
         const std::size_t rowBytes = std::size_t{info_.output_width} * channels;
         std::fill(sums.begin(), sums.end(), std::uint64_t{0});

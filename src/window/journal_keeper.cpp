@@ -2,6 +2,7 @@
 
 #include "album/message_titles.h"
 #include "client_area.h"
+#include "qt_dialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int typingPauseMs = 2000;
-constexpr int tellAgainMs = 250;
 
 } // namespace
 
@@ -140,11 +140,9 @@ void JournalKeeper::tellFailure()
 {
     if (!failureToTell_)
         return;
-    // Never on top of another box: told once that one is closed.
-    if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(tellAgainMs, &typingPause_, [this] { tellFailure(); });
+    // Told once the box in front, if any, is closed.
+    if (putOffWhileABoxIsOpen(&typingPause_, [this] { tellFailure(); }))
         return;
-    }
     failureToTell_ = false;
     dialogs_.messageBox(QDir::toNativeSeparators(journalFolder_) + cannotKeepText,
                         album::errorTitle);

@@ -11,6 +11,7 @@
 #include "platform/native_names.h"
 #include "program_icon.h"
 #include "program_info.h"
+#include "qt_dialogs.h"
 #include "window_font.h"
 
 #include <QAction>
@@ -33,9 +34,6 @@ namespace {
 
 using album::errorTitle;
 using album::messageTitle;
-
-// How soon the journal's question tries again when another box is open.
-constexpr int askAgainMs = 250;
 
 const QString noPhotosText = QStringLiteral("先に、画像ファイルを指定して下さい");
 const QString noEarlierText = QStringLiteral("これより前の画像ファイルはありません");
@@ -306,11 +304,9 @@ void MainWindow::askAboutJournalWhenShown()
             restoreAsked_ = false;
             if (!journal_.pendingWhenShown() || !isVisible() || !pictureFinal_)
                 return;
-            // Never on top of another box: asked once that one is closed.
-            if (QApplication::activeModalWidget()) {
-                QTimer::singleShot(askAgainMs, this, [this] { askAboutJournalWhenShown(); });
+            // Asked once the box in front, if any, is closed.
+            if (putOffWhileABoxIsOpen(this, [this] { askAboutJournalWhenShown(); }))
                 return;
-            }
             answerJournalNow();
         },
         Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -186,4 +187,14 @@ bool installQtTranslation()
     // The application owns it from here and keeps it for the whole run.
     translator->setParent(QCoreApplication::instance());
     return QCoreApplication::installTranslator(translator.release());
+}
+
+bool putOffWhileABoxIsOpen(QObject* context, const std::function<void()>& again)
+{
+    // How soon it looks again.
+    constexpr int lookAgainMs = 250;
+    if (QApplication::activeModalWidget() == nullptr)
+        return false;
+    QTimer::singleShot(lookAgainMs, context, again);
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 // The program's dialogs, Qt's widgets over the window.
 class QtDialogs : public platform::Dialogs
@@ -27,3 +28,8 @@ private:
 // Japanese, whatever the machine's locale: installs qtbase_ja from Qt's
 // translations folder. False when it is not there.
 bool installQtTranslation();
+
+// A box never comes on top of another: while one is open, `again` is called
+// on `context`'s thread a moment later (and so on until none is), and this
+// gives true; with none open, false.
+bool putOffWhileABoxIsOpen(QObject* context, const std::function<void()>& again);

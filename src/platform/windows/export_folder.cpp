@@ -74,24 +74,6 @@ windows::UniqueHandle openCopySource(const QString& source, const windows::HeldW
     return file;
 }
 
-std::size_t readAt(HANDLE file, std::uint64_t offset, std::span<std::uint8_t> buffer,
-                   const QString& source);
-
-// Whether the copy under `partial` has a head that `editHead` would change.
-bool copyNeedsEdit(const QString& partial, const HeadEdit& editHead, const windows::HeldWait& wait)
-{
-    const windows::UniqueHandle copy = openCopySource(partial, wait);
-    LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(copy.get(), &size))
-        fail("cannot examine " + partial.toStdString(), GetLastError());
-    return editHead(
-               [&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
-                   return readAt(copy.get(), offset, buffer, partial);
-               },
-               static_cast<std::uint64_t>(size.QuadPart))
-        .has_value();
-}
-
 // Fills `buffer` from `offset` on; fewer bytes only at the end of the file.
 std::size_t readAt(HANDLE file, std::uint64_t offset, std::span<std::uint8_t> buffer,
                    const QString& source)
@@ -115,6 +97,21 @@ std::size_t readAt(HANDLE file, std::uint64_t offset, std::span<std::uint8_t> bu
         done += got;
     }
     return done;
+}
+
+// Whether the copy under `partial` has a head that `editHead` would change.
+bool copyNeedsEdit(const QString& partial, const HeadEdit& editHead, const windows::HeldWait& wait)
+{
+    const windows::UniqueHandle copy = openCopySource(partial, wait);
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(copy.get(), &size))
+        fail("cannot examine " + partial.toStdString(), GetLastError());
+    return editHead(
+               [&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+                   return readAt(copy.get(), offset, buffer, partial);
+               },
+               static_cast<std::uint64_t>(size.QuadPart))
+        .has_value();
 }
 
 void writeAll(HANDLE file, std::span<const std::uint8_t> bytes, const QString& target)
