@@ -18,6 +18,7 @@
 #include <numeric>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 namespace bench {
@@ -157,32 +158,35 @@ std::filesystem::path makeThumbnailFolder()
     return folder;
 }
 
-std::filesystem::path makeHugeFolder()
+// A folder of one large photo, `what`, between two ordinary ones.
+std::filesystem::path makeFolderAround(const char* name, const std::string& what, QSize size,
+                                       Scans scans, int orientation = 1)
 {
-    const auto folder = root()->path() / "huge";
+    const auto folder = root()->path() / name;
     std::filesystem::create_directory(folder);
-    std::fprintf(stderr, "Making a progressive photo of %dx%d in %s ...\n", hugeSide, hugeSide,
-                 folder.c_str());
+    std::fprintf(stderr, "Making %s in %s ...\n", what.c_str(), folder.c_str());
     writePhoto(folder / photoName(0), 6, QSize(640, 480));
-    writeLargePhoto(folder / photoName(1), QSize(hugeSide, hugeSide), Scans::Progressive);
+    writeLargePhoto(folder / photoName(1), size, scans, orientation);
     writePhoto(folder / photoName(2), 7, QSize(640, 480));
     dateInNameOrder(folder, 3);
     ::sync();
     return folder;
 }
 
+std::filesystem::path makeHugeFolder()
+{
+    return makeFolderAround("huge",
+                            "a progressive photo of " + std::to_string(hugeSide) + "x" +
+                                std::to_string(hugeSide),
+                            QSize(hugeSide, hugeSide), Scans::Progressive);
+}
+
 std::filesystem::path makePanoramaFolder()
 {
-    const auto folder = root()->path() / "panorama";
-    std::filesystem::create_directory(folder);
-    std::fprintf(stderr, "Making a panorama of %dx%d, turned on its side, in %s ...\n",
-                 panoramaSize.width(), panoramaSize.height(), folder.c_str());
-    writePhoto(folder / photoName(0), 6, QSize(640, 480));
-    writeLargePhoto(folder / photoName(1), panoramaSize, Scans::One, 6);
-    writePhoto(folder / photoName(2), 7, QSize(640, 480));
-    dateInNameOrder(folder, 3);
-    ::sync();
-    return folder;
+    return makeFolderAround("panorama",
+                            "a panorama of " + std::to_string(panoramaSize.width()) + "x" +
+                                std::to_string(panoramaSize.height()) + ", turned on its side,",
+                            panoramaSize, Scans::One, 6);
 }
 
 std::filesystem::path makeProgressiveFolder()
