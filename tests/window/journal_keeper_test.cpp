@@ -55,6 +55,17 @@ protected:
         QTest::keyClicks(ui->commentEdit, text);
     }
 
+    // After the first run: the folder opened again, the window shown, while
+    // the first photo's picture is held back (a large photo still decoding),
+    // so its question waits for decoder.letGo().
+    void reopenWhileThePictureIsComing()
+    {
+        firstRun();
+        decoder.hold(QStringLiteral("a.jpg"));
+        open(photoPath("a.jpg"));
+        showWindow();
+    }
+
     // Shows the window, as the program does once the command line's folder
     // is open, and lets it ask what it has to ask.
     void showWindow()
@@ -348,10 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
 // journal's comment back and keeps the typing after it.
 TEST_F(JournalWindowTest, TypingBeforeTheQuestionStaysAfterWhatIsGivenBack)
 {
-    firstRun();
-    decoder.hold(QStringLiteral("a.jpg"));
-    open(photoPath("a.jpg"));
-    showWindow();
+    reopenWhileThePictureIsComing();
     typeComment(QStringLiteral("typed"));
     dialogs.questionAnswers.push_back(true);
     decoder.letGo();
@@ -370,10 +378,7 @@ TEST_F(JournalWindowTest, TypingBeforeTheQuestionStaysAfterWhatIsGivenBack)
 // offers stays on the disk until the answer.
 TEST_F(JournalWindowTest, NothingIsWrittenOverTheJournalWhileItsQuestionIsOpen)
 {
-    firstRun();
-    decoder.hold(QStringLiteral("a.jpg"));
-    open(photoPath("a.jpg"));
-    showWindow();
+    reopenWhileThePictureIsComing();
     typeComment(QStringLiteral("typed"));
     bool keptWhileOpen = false;
     dialogs.whileQuestionOpen = [this, &keptWhileOpen](const ScriptedDialogs::Message&) {
@@ -392,10 +397,7 @@ TEST_F(JournalWindowTest, NothingIsWrittenOverTheJournalWhileItsQuestionIsOpen)
 // once that box is closed, not only at the next move.
 TEST_F(JournalWindowTest, TheQuestionComesOnceABoxOpenWhenThePictureCameIsClosed)
 {
-    firstRun();
-    decoder.hold(QStringLiteral("a.jpg"));
-    open(photoPath("a.jpg"));
-    showWindow();
+    reopenWhileThePictureIsComing();
     QDialog box(window.get());
     box.setModal(true);
     box.show();
